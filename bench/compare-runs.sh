@@ -2,6 +2,8 @@
 # Runs two builds of the batch command on one generated source and compares every table of the two targets
 # row by row: a change made for speed must leave every row, value, key and generator as it was.
 #   bench/compare-runs.sh OLD_BATCH NEW_BATCH [--kind mirkado4|kobaltin] [selvanto-make-source options...]
+# NEW_ENV (e.g. NEW_ENV=SELVANTO_GDB_READER=1) is set for the second run only: one build compared with itself
+# through the engine-free reader of old databases.
 # The source comes from build/bench/selvanto-make-source (or $MAKE_SOURCE); --preset bench with smaller
 # counts is a good choice, e.g. --preset bench --cards 3000 --stock 3000 --hotel 1000.
 set -euo pipefail
@@ -15,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 "$make_source" --kind "$kind" --source "$work/src" --target "$work/a" "$@" >/dev/null
 cp -r "$work/a" "$work/b"
 echo masterkey | "$old" --source-kind "$kind" --source "$work/src" --target "$work/a" >/dev/null 2>"$work/a.log"
-echo masterkey | "$new" --source-kind "$kind" --source "$work/src" --target "$work/b" >/dev/null 2>"$work/b.log"
+echo masterkey | env ${NEW_ENV:-} "$new" --source-kind "$kind" --source "$work/src" --target "$work/b" >/dev/null 2>"$work/b.log"
 
 dump() {
   local root=$1

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -116,6 +117,44 @@ bool copyFile(const std::string& from, const std::string& to) {
         std::filesystem::remove(tmp, ignored);
         return false;
     }
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to,
+              const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
+    std::error_code ec;
+    std::string src = resolve(from), dst = resolve(to);
+    if (!std::filesystem::is_regular_file(src, ec)) return false;
+    const std::uint64_t total = std::filesystem::file_size(src, ec);
+    if (ec) return false;
+    std::string tmp = dst + ".kopya-" + std::to_string(::getpid());
+    std::FILE* in = std::fopen(src.c_str(), "rb");
+    if (!in) return false;
+    std::FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> buf(1 << 20);
+    std::uint64_t done = 0;
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(buf.data(), 1, buf.size(), in);
+        if (got && std::fwrite(buf.data(), 1, got, out) != got) ok = false;
+        done += got;
+        if (!ok || got < buf.size()) break;
+        if (progress) progress(done, total);
+    }
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    ok = std::fclose(out) == 0 && ok;
+    if (ok) std::filesystem::rename(tmp, dst, ec);
+    if (!ok || ec) {
+        std::error_code ignored;
+        std::filesystem::remove(tmp, ignored);
+        return false;
+    }
+    if (progress) progress(done, total);
     return true;
 }
 

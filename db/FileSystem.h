@@ -2,6 +2,8 @@
 // Paths here are UTF-8 (the file system's edge).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace db::fsys {
@@ -26,5 +28,8 @@ bool folderExists(const std::string& path);
 bool createFolders(const std::string& path);
 // Copy, replacing an existing file; false when it fails.
 bool copyFile(const std::string& from, const std::string& to);
+// The same, a piece at a time, telling `progress` the bytes copied and the size after each piece.
+bool copyFile(const std::string& from, const std::string& to,
+              const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
 
 }  // namespace db::fsys

@@ -24,6 +24,7 @@ public:
     void setProgressMax(int maximum) override;
     void setProgressPosition(int position) override { position_ = position; }
     void setProgressText(const std::string& text) override;
+    void setProgressUnit(const std::string& unit) override { unit_ = unit; }
     void setCompanyText(const std::string& text) override;
     void processMessages() override {}
     void setRunning(bool) override {}
@@ -34,6 +35,7 @@ private:
     std::FILE* progress_;
     std::FILE* messages_;
     std::string text_;
+    std::string unit_ = "kayıt";
     int maximum_ = 0, position_ = 0;
     bool open_ = false;
 };

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         std::printf("%-40s %-14s %s\n", "Şirket", "Tablo", "Kayıt");
         for (const auto& c : up.summary())
             for (const auto& t : c.tables) std::printf("%-40s %-14s %zu\n", c.company.c_str(), t.table.c_str(), t.rows);
+        for (const auto& n : up.notes()) std::printf("Not: %s\n", n.c_str());
         return 0;
     }
     return result == app::RunResult::Failed ? 2 : 1;

@@ -36,6 +36,8 @@ public:
     virtual void setProgressMax(int maximum) = 0;
     virtual void setProgressPosition(int position) = 0;
     virtual void setProgressText(const std::string& text) = 0;
+    // What the bar counts when it is not records ("MB" while an old database is copied); "kayıt" again after.
+    virtual void setProgressUnit(const std::string& unit) { (void)unit; }
 
     // The "Aktarılan Şirket" label, repainted at once.
     virtual void setCompanyText(const std::string& text) = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "db/Codepage.h"
 #include "db/FileSystem.h"
 #include "db/Login.h"
+#include "db/gdb/Database.h"
 #include "transfer/Transfers.h"
 
 namespace app {
@@ -87,6 +89,23 @@ private:
     bool busy_ = false;
 };
 
+// The target's databases are opened by the embedded engine itself; one written in another on-disk version
+// (an older Selvanto 5 template, a registry restored by another server) is refused before anything is written.
+std::string targetVersionProblem(const std::string& path) {
+    const std::string file = db::fsys::resolve(path);
+    if (!db::fsys::fileExists(file)) return {};
+    db::gdb::FileInfo info;
+    try {
+        info = db::gdb::probe(file);
+    } catch (const db::gdb::Error&) {
+        return {};  // not a database at all: opening it says so in the engine's words
+    }
+    if (db::gdb::engineOpens(info)) return {};
+    return path + " veritabanı bu programın veritabanı motorunun (Firebird 3) açamadığı bir sürümde (ODS " +
+           info.version() + ").\r\nLütfen Selvanto 5 kurulumunun kendi boş veritabanlarını kullanınız ya da dosyayı "
+           "gbak ile yedekleyip Firebird 3 ile geri yükleyiniz.";
+}
+
 // A company code becomes a folder name under the target DATA folder; it must stay a single folder there.
 bool safeFolderName(const std::string& code) {
     if (code == "." || code == "..") return false;
@@ -109,7 +128,7 @@ db::Transaction& defaultTransaction(db::TDM& dm, db::Connection& c) {
 
 }  // namespace
 
-Upgrade::Upgrade(db::TDM& dm, Operator& op) : dm_(dm), op_(op) {}
+Upgrade::Upgrade(db::TDM& dm, Operator& op) : dm_(dm), op_(op), copies_(op) {}
 
 Upgrade::~Upgrade() {
     for (db::Connection* c : {&dm_.Mirkado4_DB, &dm_.Sirket4_DB}) {
@@ -118,53 +137,32 @@ Upgrade::~Upgrade() {
         } catch (...) {
         }
     }
-    dropSnapshots();
+    copies_.clear();
 }
 
-std::string Upgrade::sourceSnapshot(const std::string& original) {
-    const std::string path = db::fsys::resolve(original);
-    // An old database still attached by another program is locked by its engine; copying it now could catch
-    // it half-written.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return original;  // the attach reports a missing or unreadable file in the database's words
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(fd);
-        throw std::runtime_error(original +
-                                 " veritabanı başka bir program tarafından kullanılıyor.\r\n"
-                                 "Lütfen eski programı kapatıp Upgrade işlemini yeniden başlatınız.");
-    }
-    if (snapshotDir_.empty()) {
-        std::string tmpl = db::fsys::join(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp", "selvanto-kaynak-XXXXXX");
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) {
-            ::close(fd);
-            throw std::runtime_error(tmpl + " geçici klasörü oluşturulamadı.");
-        }
-        snapshotDir_ = buf.data();
-        // As accessible as the old data folder itself, no more: a database server reading the copies runs
-        // under its own user.
-        struct stat st{};
-        const std::string parent = path.substr(0, path.find_last_of('/') + 1);
-        if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) ::chmod(snapshotDir_.c_str(), st.st_mode & 0755);
-    }
-    const std::string copy = db::fsys::join(snapshotDir_, std::to_string(snapshots_.size()) + ".gdb");
-    const bool copied = db::fsys::copyFile(path, copy);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    if (!copied)
-        throw std::runtime_error(original + " dosyası okunmak üzere " + snapshotDir_ +
-                                 " klasörüne kopyalanamadı.\r\nLütfen geçici klasörde yer olduğunu kontrol ediniz.");
-    snapshots_.emplace_back(copy, original);
-    return copy;
+namespace {
+
+// What the transfers read from an old company database, and the columns they look rows up by.
+std::vector<std::string> companyTables(db::TDM& dm) {
+    std::vector<std::string> tables;
+    for (db::Dataset* ds : dm.datasets())
+        if (&ds->connection() == &dm.Mirkado4_DB &&
+            std::find(tables.begin(), tables.end(), ds->table()) == tables.end())
+            tables.push_back(ds->table());
+    tables.push_back("STOKHR");  // the stock balances sum it through a statement of their own
+    return tables;
 }
 
-void Upgrade::dropSnapshots() {
-    if (snapshotDir_.empty()) return;
-    for (const auto& [copy, original] : snapshots_) ::unlink(copy.c_str());
-    ::rmdir(snapshotDir_.c_str());
-    snapshotDir_.clear();
-    snapshots_.clear();
+const std::vector<std::pair<std::string, std::string>> kLookups = {
+    {"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
+    {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"},
+};
+
+}  // namespace
+
+std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
+    copies_.params = dm_.Sirket5_DB.Params;
+    return copies_.make(original, registry ? std::vector<std::string>{"SIRKET"} : companyTables(dm_), kLookups);
 }
 
 RunResult Upgrade::Button1Click() {
@@ -216,6 +214,10 @@ RunResult Upgrade::run() {
             op_.plainMessage(path + kFileMissing);
             return RunResult::Refused;
         }
+        if (const std::string problem = targetVersionProblem(path); !problem.empty()) {
+            op_.plainMessage(problem);
+            return RunResult::Refused;
+        }
     }
 
     transfer::Context ctx(dm_, op_, options, companies);
@@ -254,7 +256,7 @@ RunResult Upgrade::run() {
     dm_.Sirket5_DB.close();
     dm_.Mirkado4_DB.close();
     dm_.Sirket4_DB.close();
-    dropSnapshots();
+    copies_.clear();
     op_.setRunning(false);
     op_.setCompletionDetails(summaryText());
     op_.messageBox(kCompleted, "Bilgi", Icon::Information);
@@ -352,6 +354,10 @@ std::string Upgrade::summaryText() const {
             out += line;
         }
     }
+    if (!copies_.notes().empty()) {
+        out += "Notlar\n";
+        for (const auto& n : copies_.notes()) out += "    " + n + "\n";
+    }
     return out;
 }
 
@@ -365,7 +371,7 @@ void Upgrade::rollbackAfterFailure() {
     }
     for (db::paradox::Table* t : dm_.tables()) t->close();
     for (db::Dataset* ds : dm_.datasets()) ds->resetPostedCount();
-    dropSnapshots();
+    copies_.clear();
     op_.setRunning(false);
 }
 
@@ -388,11 +394,7 @@ void Upgrade::AppEventsException(const std::string& message) {
                      current(dm_.Stok5_Ds, "STOKKODU");
         op_.messageBox(lastError_, "Dikkat", Icon::Information);
     } else {
-        std::string text = message;
-        for (const auto& [copy, original] : snapshots_)
-            for (auto at = text.find(copy); at != std::string::npos; at = text.find(copy, at + original.size()))
-                text.replace(at, copy.size(), original);
-        lastError_ = messageText(text);
+        lastError_ = messageText(copies_.originals(message));
         op_.showError(lastError_);
     }
     db::GirisTamam = false;
@@ -408,6 +410,12 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
         op_.plainMessage(file + kFileMissing);
         return false;
     }
+    if (&connection == &dm_.Sirket5_DB) {
+        if (const std::string problem = targetVersionProblem(file); !problem.empty()) {
+            op_.plainMessage(problem);
+            return false;
+        }
+    }
     if (!db::GirisTamam) {
         auto typed = op_.askPassword();
         db::GirisTamam = typed.has_value();
@@ -415,7 +423,7 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
     }
     if (!db::GirisTamam) return false;
     if (connection.connected()) connection.close();
-    connection.DatabaseName = &connection == &dm_.Sirket5_DB ? file : sourceSnapshot(file);
+    connection.DatabaseName = &connection == &dm_.Sirket5_DB ? file : sourceCopy(file, true);
     connection.Params = db::connectionParams(password_);
     for (const auto& extra : extraConnectionParams) connection.Params.push_back(extra);
     connection.open();
@@ -432,10 +440,8 @@ bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, int gr
         connection.DatabaseName = db::fsys::join(folder, "MIRKADO.FDB");
     } else {
         // The previous company's copy is no longer needed once its connection is closed.
-        if (!snapshots_.empty() && snapshots_.back().first == connection.DatabaseName && snapshots_.size() > 1) {
-            ::unlink(snapshots_.back().first.c_str());
-        }
-        connection.DatabaseName = sourceSnapshot(db::fsys::join(folder, "MIRKADO.GDB"));
+        copies_.release(connection.DatabaseName);
+        connection.DatabaseName = sourceCopy(db::fsys::join(folder, "MIRKADO.GDB"), false);
     }
     connection.open();
     defaultTransaction(dm_, connection).start();

@@ -9,6 +9,7 @@
 
 #include "app/run/Operator.h"
 #include "app/run/Options.h"
+#include "app/run/SourceCopies.h"
 #include "db/DataModule.h"
 #include "transfer/company/CompanyList.h"
 
@@ -57,7 +58,10 @@ public:
 
     // Rows written per company and target table by the last run.
     const std::vector<CompanySummary>& summary() const { return summary_; }
+    // The same as lines, followed by what the reader of old databases met that the operator should know.
     std::string summaryText() const;
+    // That alone (UTF-8), one line each.
+    const std::vector<std::string>& notes() const { return copies_.notes(); }
 
     // The message the last failed run showed (UTF-8), empty after a completed one.
     const std::string& lastError() const { return lastError_; }
@@ -83,8 +87,8 @@ private:
     void rollbackAfterFailure();
     // A company code becomes a folder name; a code that would leave the target folder is refused.
     bool acceptCode(const std::string& name1254, const std::string& code1254);
-    std::string sourceSnapshot(const std::string& original);
-    void dropSnapshots();
+    // A private copy of an old database (the registry or a company's) that the embedded engine opens.
+    std::string sourceCopy(const std::string& original, bool registry);
 
     db::TDM& dm_;
     Operator& op_;
@@ -93,8 +97,7 @@ private:
     std::string lastError_;
     // The old databases are read from private copies: attaching a database writes to its file, and the
     // source must stay exactly as it was.
-    std::string snapshotDir_;
-    std::vector<std::pair<std::string, std::string>> snapshots_;  // copy, original
+    SourceCopies copies_;
 };
 
 }  // namespace app

@@ -72,6 +72,7 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, bool
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1254");
         if (options.pageSize) dpb->insertInt(st, isc_dpb_page_size, static_cast<int>(options.pageSize));
+        if (!options.forcedWrites) dpb->insertInt(st, isc_dpb_force_write, 0);
     }
     return dpb;
 }
@@ -226,6 +227,7 @@ Transaction::Transaction(Attachment& attachment, const TransactionOptions& optio
             tpb->insertTag(&st, isc_tpb_concurrency);
         }
         tpb->insertTag(&st, options.wait ? isc_tpb_wait : isc_tpb_nowait);
+        if (!options.autoUndo) tpb->insertTag(&st, isc_tpb_no_auto_undo);
         try {
             handle_ = attachment.raw()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
         } catch (...) {
@@ -652,6 +654,76 @@ void executeImmediate(Attachment& attachment, Transaction& transaction, const st
     guarded([&] {
         Status st;
         attachment.raw()->execute(&st, transaction.raw(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+}  // namespace db::fb
+
+// ---------------------------------------------------------------------------------------------------------------
+// RowWriter
+
+namespace db::fb {
+
+RowWriter::RowWriter(Attachment& attachment, Transaction& transaction, const std::string& sql,
+                     const std::vector<SlotType>& slots)
+    : attachment_(attachment), transaction_(transaction) {
+    guarded([&] {
+        Status st;
+        IMetadataBuilder* b = nullptr;
+        try {
+            statement_ = attachment.raw()->prepare(&st, transaction.raw(), 0, sql.c_str(), 3, 0);
+            b = master()->getMetadataBuilder(&st, static_cast<unsigned>(slots.size()));
+            for (unsigned i = 0; i < slots.size(); ++i) {
+                const SlotType& s = slots[i];
+                b->setType(&st, i, s.sqlType + 1);
+                b->setLength(&st, i, s.length);
+                b->setScale(&st, i, s.scale);
+                if (s.sqlType == SQL_BLOB) b->setSubType(&st, i, s.subType);
+                if (s.sqlType == SQL_TEXT || s.sqlType == SQL_VARYING || s.sqlType == SQL_BLOB)
+                    b->setCharSet(&st, i, s.charset);
+            }
+            meta_ = b->getMetadata(&st);
+            b->release();
+            b = nullptr;
+        } catch (...) {
+            if (b) b->release();
+            throw;
+        }
+        buffer_.assign(meta_->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < slots.size(); ++i) {
+            offsets_.push_back(meta_->getOffset(&st, i));
+            nullOffsets_.push_back(meta_->getNullOffset(&st, i));
+        }
+    });
+}
+
+RowWriter::~RowWriter() {
+    if (meta_) meta_->release();
+    if (statement_) {
+        Quiet st;
+        statement_->free(&st);
+        if (st.failed()) statement_->release();
+    }
+}
+
+void RowWriter::setNull(std::size_t i, bool null) {
+    const short flag = null ? -1 : 0;
+    std::memcpy(buffer_.data() + nullOffsets_[i], &flag, sizeof flag);
+}
+
+void RowWriter::setBlob(std::size_t i, const std::string& bytes) {
+    ISC_QUAD id = guarded([&] {
+        Status st;
+        return writeBlob(&st, attachment_.raw(), transaction_.raw(), bytes);
+    });
+    std::memcpy(slot(i), &id, sizeof id);
+    setNull(i, false);
+}
+
+void RowWriter::execute() {
+    guarded([&] {
+        Status st;
+        statement_->execute(&st, transaction_.raw(), meta_, buffer_.data(), nullptr, nullptr);
     });
 }
 

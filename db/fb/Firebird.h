@@ -49,6 +49,9 @@ struct Column {
 struct AttachOptions {
     std::vector<std::string> params;
     unsigned pageSize = 0;  // only when creating
+    // Only when creating: without forced writes the engine leaves writing to the operating system, for a
+    // private scratch database that is rebuilt rather than recovered after a crash.
+    bool forcedWrites = true;
 };
 
 class Transaction;
@@ -77,6 +80,9 @@ struct TransactionOptions {
     bool readCommitted = true;
     bool recVersion = true;
     bool wait = false;
+    // Without the undo log a rollback marks the transaction dead instead of undoing its rows; for bulk copies
+    // whose failure discards the whole database anyway.
+    bool autoUndo = true;
 };
 
 class Transaction {
@@ -152,5 +158,45 @@ private:
 
 // Runs one statement with no parameters in its own transaction (DDL in schema scripts).
 void executeImmediate(Attachment& attachment, Transaction& transaction, const std::string& sql);
+
+}  // namespace db::fb
+
+namespace db::fb {
+
+// The engine's own representation of one parameter of a RowWriter.
+struct SlotType {
+    unsigned sqlType = 0;  // SQL_TEXT, SQL_VARYING, SQL_SHORT, ... (without the nullable bit)
+    unsigned length = 0;   // bytes of the value (text: without the length prefix of a VARYING)
+    int scale = 0;
+    int subType = 0;       // blobs
+    unsigned charset = 0;  // text and text blobs: the column's own, so no transliteration takes place
+};
+
+// An INSERT whose parameters the caller lays out in the engine's own representation, so that rows read from
+// another database are copied byte for byte and without a conversion per value. Fill the slots, then
+// execute(); the slots keep their contents between rows.
+class RowWriter {
+public:
+    RowWriter(Attachment& attachment, Transaction& transaction, const std::string& sql,
+              const std::vector<SlotType>& slots);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // Where slot i's value goes (a VARYING starts with its 16-bit length).
+    unsigned char* slot(std::size_t i) { return buffer_.data() + offsets_[i]; }
+    void setNull(std::size_t i, bool null);
+    // Writes `bytes` as a new blob in the writer's transaction and puts its id into slot i.
+    void setBlob(std::size_t i, const std::string& bytes);
+    void execute();
+
+private:
+    Attachment& attachment_;
+    Transaction& transaction_;
+    Firebird::IStatement* statement_ = nullptr;
+    Firebird::IMessageMetadata* meta_ = nullptr;
+    std::vector<unsigned char> buffer_;
+    std::vector<unsigned> offsets_, nullOffsets_;
+};
 
 }  // namespace db::fb

@@ -306,14 +306,15 @@ struct Database::Impl {
     Format parseDescriptor(const std::string& blob, std::uint16_t relation, int number) const;
 
     // The version of the primary record at `slot` a new transaction would read; false when there is none.
+    // Without `needData` the committed version's data is not read (counting).
     bool visible(Slot slot, const std::string& table, std::vector<unsigned char>& data, unsigned& formatNo,
-                 bool systemOnly);
+                 bool systemOnly, bool needData = true);
     Cell field(const Desc& d, const std::vector<unsigned char>& data, std::uint32_t page);
     std::string blob(std::uint16_t relation, std::uint64_t number);
 
     // Calls `f(data, formatNo, dataPage)` for every visible row of a relation, in storage order.
     template <class F>
-    void scan(std::uint16_t relation, const std::string& table, bool systemOnly, F&& f);
+    void scan(std::uint16_t relation, const std::string& table, bool systemOnly, F&& f, bool needData = true);
 
     void readPages();
     void readFormats();
@@ -561,7 +562,7 @@ Cell Database::Impl::field(const Desc& d, const std::vector<unsigned char>& data
 }
 
 bool Database::Impl::visible(Slot slot, const std::string& table, std::vector<unsigned char>& data,
-                             unsigned& formatNo, bool systemOnly) {
+                             unsigned& formatNo, bool systemOnly, bool needData) {
     detail::VersionHeader v;
     if (!storage.version(slot, v)) return false;
     if (v.flags & (detail::kChain | detail::kFragment | detail::kBlob)) return false;  // not the head of a record
@@ -573,7 +574,7 @@ bool Database::Impl::visible(Slot slot, const std::string& table, std::vector<un
         const auto state = systemOnly ? detail::Storage::TxState::Committed : storage.state(v.transaction);
         if (state == detail::Storage::TxState::Committed) {
             if (v.flags & detail::kDeleted) return false;
-            if (!loaded) storage.versionData(slot, data, nullptr);
+            if (!loaded && needData) storage.versionData(slot, data, nullptr);
             formatNo = v.format;
             return true;
         }
@@ -596,7 +597,7 @@ bool Database::Impl::visible(Slot slot, const std::string& table, std::vector<un
 }
 
 template <class F>
-void Database::Impl::scan(std::uint16_t relation, const std::string& table, bool systemOnly, F&& f) {
+void Database::Impl::scan(std::uint16_t relation, const std::string& table, bool systemOnly, F&& f, bool needData) {
     const unsigned ps = storage.pageSize();
     std::vector<std::uint32_t> pps;
     if (relation == kRelPages) {
@@ -626,7 +627,8 @@ void Database::Impl::scan(std::uint16_t relation, const std::string& table, bool
             const unsigned lines = u16(d + 22);
             for (unsigned line = 0; line < lines; ++line) {
                 unsigned formatNo = 0;
-                if (!visible(Slot{dp, static_cast<std::uint16_t>(line)}, table, data, formatNo, systemOnly)) continue;
+                if (!visible(Slot{dp, static_cast<std::uint16_t>(line)}, table, data, formatNo, systemOnly, needData))
+                    continue;
                 f(data, formatNo, dp);
             }
         }
@@ -1000,7 +1002,7 @@ Cursor Database::rows(const Table& table) {
 std::uint64_t Database::count(const Table& table) {
     std::uint64_t n = 0;
     impl_->scan(static_cast<std::uint16_t>(table.relationId), table.name, false,
-                [&](const std::vector<unsigned char>&, unsigned, std::uint32_t) { ++n; });
+                [&](const std::vector<unsigned char>&, unsigned, std::uint32_t) { ++n; }, false);
     return n;
 }
 

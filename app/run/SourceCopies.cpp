@@ -1,0 +1,171 @@
+#include "app/run/SourceCopies.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "db/Codepage.h"
+#include "db/FileSystem.h"
+#include "db/Staging.h"
+#include "db/gdb/Database.h"
+
+namespace app {
+
+namespace {
+
+// SELVANTO_GDB_READER=1 sends every old database through the reader, also those the engine opens itself.
+bool readerForEverything() {
+    const char* v = std::getenv("SELVANTO_GDB_READER");
+    return v && std::string(v) == "1";
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The lock a file is held under while it is read: an old database still attached by another program is
+// locked by its engine, and reading it now could catch it half-written.
+class ReadLock {
+public:
+    ReadLock(const std::string& path, const std::string& original) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            throw std::runtime_error(original +
+                                     " veritabanı başka bir program tarafından kullanılıyor.\r\n"
+                                     "Lütfen eski programı kapatıp Upgrade işlemini yeniden başlatınız.");
+        }
+    }
+    ~ReadLock() {
+        if (fd_ < 0) return;
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+    bool opened() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::string SourceCopies::folder(const std::string& sourcePath) {
+    if (!folder_.empty()) return folder_;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = db::fsys::join(tmp && *tmp ? tmp : "/tmp", "selvanto-kaynak-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) throw std::runtime_error(tmpl + " geçici klasörü oluşturulamadı.");
+    folder_ = buf.data();
+    // As accessible as the old data folder itself, no more: a database server reading the copies runs under
+    // its own user.
+    struct stat st{};
+    const std::string parent = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
+    if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) ::chmod(folder_.c_str(), st.st_mode & 0755);
+    return folder_;
+}
+
+std::string SourceCopies::make(const std::string& original, const std::vector<std::string>& tables,
+                               const std::vector<std::pair<std::string, std::string>>& lookups) {
+    const std::string path = db::fsys::resolve(original);
+    ReadLock lock(path, original);
+    if (!lock.opened()) return original;  // the attach reports a missing or unreadable file in its own words
+
+    db::gdb::FileInfo info;
+    try {
+        info = db::gdb::probe(path);
+    } catch (const db::gdb::Error&) {
+        // Not a database this program knows: the engine says what it is.
+        return original;
+    }
+    const std::string name = baseName(original);
+    const std::string dir = folder(path);
+    if (db::gdb::engineOpens(info) && !readerForEverything()) {
+        const std::string copy = db::fsys::join(dir, std::to_string(made_++) + ".gdb");
+        struct stat st{};
+        const std::uint64_t megabytes = ::stat(path.c_str(), &st) == 0 ? (static_cast<std::uint64_t>(st.st_size) + (1 << 20) - 1) >> 20 : 0;
+        op_.setProgressUnit("MB");
+        op_.setProgressMax(static_cast<int>(std::min<std::uint64_t>(megabytes, 1u << 30)));
+        op_.setProgressPosition(0);
+        op_.setProgressText("Eski veritabanı kopyalanıyor: " + name);
+        const bool copied = db::fsys::copyFile(path, copy, [&](std::uint64_t done, std::uint64_t) {
+            op_.setProgressPosition(static_cast<int>(std::min<std::uint64_t>(done >> 20, 1u << 30)));
+            op_.processMessages();
+        });
+        op_.setProgressUnit("kayıt");
+        if (!copied)
+            throw std::runtime_error(original + " dosyası okunmak üzere " + dir +
+                                     " klasörüne kopyalanamadı.\r\nLütfen geçici klasörde yer olduğunu kontrol ediniz.");
+        copies_.emplace_back(copy, original);
+        return copy;
+    }
+
+    const std::string refused = db::gdb::refusal(info, original);
+    if (!refused.empty()) throw db::gdb::Error(refused);
+    const std::string copy = db::fsys::join(dir, std::to_string(made_++) + ".fdb");
+    db::StagingRequest request;
+    request.source = path;
+    request.target = copy;
+    request.tables = tables;
+    request.lookups = lookups;
+    request.params = params;
+    db::StagingProgress progress;
+    progress.table = [&](const std::string& table, std::uint64_t rows) {
+        op_.setProgressMax(static_cast<int>(std::min<std::uint64_t>(rows, 1u << 30)));
+        op_.setProgressPosition(0);
+        op_.setProgressText("Eski veritabanı okunuyor: " + db::codepage::toUtf8(table));
+    };
+    progress.row = [&](std::uint64_t done) {
+        op_.setProgressPosition(static_cast<int>(std::min<std::uint64_t>(done, 1u << 30)));
+        op_.processMessages();
+    };
+    copies_.emplace_back(copy, original);
+    db::StagingResult result;
+    try {
+        result = db::stageOldDatabase(request, progress);
+    } catch (const db::gdb::Error& e) {
+        // The reader names the file by the path it was given; the operator knows it by the original's.
+        std::string text = e.what();
+        for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
+            text.replace(at, path.size(), original);
+        throw db::gdb::Error(text);
+    }
+    for (const auto& note : result.notes) {
+        std::string text = db::codepage::toUtf8(note);
+        for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
+            text.replace(at, path.size(), original);
+        if (std::find(notes_.begin(), notes_.end(), text) == notes_.end()) notes_.push_back(text);
+    }
+    return copy;
+}
+
+void SourceCopies::release(const std::string& copy) {
+    auto it = std::find_if(copies_.begin(), copies_.end(), [&](const auto& c) { return c.first == copy; });
+    if (it == copies_.end()) return;
+    ::unlink(it->first.c_str());
+    copies_.erase(it);
+}
+
+void SourceCopies::clear() {
+    for (const auto& [copy, original] : copies_) ::unlink(copy.c_str());
+    copies_.clear();
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
+    folder_.clear();
+}
+
+std::string SourceCopies::originals(std::string text) const {
+    for (const auto& [copy, original] : copies_)
+        for (auto at = text.find(copy); at != std::string::npos; at = text.find(copy, at + original.size()))
+            text.replace(at, copy.size(), original);
+    return text;
+}
+
+}  // namespace app

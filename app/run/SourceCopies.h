@@ -1,0 +1,50 @@
+// The old databases of one run, read from private copies in the temporary folder (TMPDIR, default /tmp):
+// attaching a database writes to its file, and the old installation must stay exactly as it was. A file of
+// the version the embedded engine opens is copied as it is; an older one is read by the engine-free reader
+// and staged into a new database. The copies are removed when the run no longer needs them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/run/Operator.h"
+
+namespace app {
+
+class SourceCopies {
+public:
+    explicit SourceCopies(Operator& op) : op_(op) {}
+    ~SourceCopies() { clear(); }
+    SourceCopies(const SourceCopies&) = delete;
+    SourceCopies& operator=(const SourceCopies&) = delete;
+
+    // A copy of `original` the embedded engine opens. `tables` and `lookups` say what staging copies (see
+    // db::StagingRequest). Refuses (throws, with a Turkish message naming the file) a file in use by another
+    // program, a version neither the engine nor the reader reads, and damage. A file that does not exist is
+    // returned as it is, so that opening it reports it in the database's words.
+    std::string make(const std::string& original, const std::vector<std::string>& tables,
+                     const std::vector<std::pair<std::string, std::string>>& lookups);
+    // The copy is no longer needed.
+    void release(const std::string& copy);
+    void clear();
+
+    // A message with every copy's path replaced by its original's.
+    std::string originals(std::string message) const;
+    // What the reader met that the operator should know, Turkish (UTF-8), each once.
+    const std::vector<std::string>& notes() const { return notes_; }
+
+    // Parameter lines for the attachment that creates a staged copy.
+    std::vector<std::string> params;
+
+private:
+    std::string folder(const std::string& sourcePath);
+
+    Operator& op_;
+    std::string folder_;
+    std::vector<std::pair<std::string, std::string>> copies_;  // copy, original
+    std::vector<std::string> notes_;
+    int made_ = 0;
+};
+
+}  // namespace app

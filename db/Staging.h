@@ -1,0 +1,44 @@
+// An old database the embedded engine cannot open, copied into a new database of its own format: the tables
+// with their column types and character sets, rows byte for byte, indexes and generators at their old values.
+// The transfers then read the copy exactly as they would read the old file through a Firebird 3 engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+struct StagingRequest {
+    std::string source;  // the old database file (read only)
+    std::string target;  // the new database file; must not exist
+    // The tables to copy, in this order; a table the old database lacks is left out, so reading it fails as
+    // it would on the old database. Empty: every user table.
+    std::vector<std::string> tables;
+    // Columns that statements look rows up by ("CARIHR", "BLCRKODU"): an index is made for each one the old
+    // database has no index starting with, so a lookup per card never reads a whole table.
+    std::vector<std::pair<std::string, std::string>> lookups;
+    // Parameter lines of the attachment that creates the copy (a local server may need a user and password).
+    std::vector<std::string> params;
+};
+
+struct StagingProgress {
+    // A table begins: its name (Windows-1254) and the rows to copy.
+    std::function<void(const std::string& table, std::uint64_t rows)> table;
+    // After each row: rows of the table copied so far. Cheap, called often.
+    std::function<void(std::uint64_t done)> row;
+};
+
+struct StagingResult {
+    std::uint64_t rows = 0;
+    // What the operator should know (rows in limbo read as before, columns that could not be copied), Turkish.
+    std::vector<std::string> notes;
+};
+
+// Throws gdb::Error (the old file cannot be read) or fb::Error (the copy cannot be written); a half-made copy
+// is removed before the error leaves.
+StagingResult stageOldDatabase(const StagingRequest& request, const StagingProgress& progress = {});
+
+}  // namespace db
