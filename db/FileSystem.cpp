@@ -148,7 +148,9 @@ bool copyFile(const std::string& from, const std::string& to,
     ok = ok && !std::ferror(in);
     std::fclose(in);
     ok = std::fclose(out) == 0 && ok;
-    if (ok) std::filesystem::rename(tmp, dst, ec);
+    // Like a plain copy, the copy may be read and written by whoever may read and write the original.
+    if (ok) std::filesystem::permissions(tmp, std::filesystem::status(src, ec).permissions(), ec);
+    if (ok && !ec) std::filesystem::rename(tmp, dst, ec);
     if (!ok || ec) {
         std::error_code ignored;
         std::filesystem::remove(tmp, ignored);

@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -106,175 +111,215 @@ void put(fb::RowWriter& w, std::size_t i, const gdb::Column& c, const gdb::Cell&
     }
 }
 
+// One database the copy is written through, with its own reader of the old file: the two workers of a copy
+// each have one, so that neither waits for the other.
+struct Channel {
+    explicit Channel(const std::string& source) : reader(source) {}
+    gdb::Database reader;
+    std::unique_ptr<fb::Attachment> db;
+
+    void ddl(const std::string& sql) {
+        fb::Transaction tr(*db);
+        fb::executeImmediate(*db, tr, sql);
+        tr.commit();
+    }
+};
+
 class Copy {
 public:
-    static constexpr std::size_t kGroupRows = 1;
-
     Copy(const StagingRequest& request, const StagingProgress& progress, StagingResult& result)
-        : request_(request), progress_(progress), result_(result), source_(request.source) {}
+        : request_(request), progress_(progress), result_(result) {}
 
     void run() {
-        fb::AttachOptions options;
-        // The copy is private scratch: written by the engine in this process, no transliteration on the way.
-        options.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
+        options_.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
         for (const auto& p : request_.params)
-            if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) options.params.push_back(p);
-        options.pageSize = 16384;
-        options.forcedWrites = false;
-        db_ = fb::Attachment::create(request_.target, options);
+            if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) options_.params.push_back(p);
+        // The copy is private scratch, written by the engine in this process and rebuilt rather than
+        // recovered after a crash; no transliteration on the way in.
+        options_.pageSize = 16384;
+        options_.forcedWrites = false;
+        Channel main(request_.source);
+        main.db = fb::Attachment::create(request_.target, options_);
+        source_ = &main.reader;
 
         std::vector<const gdb::Table*> tables;
         if (request_.tables.empty()) {
-            for (const auto& t : source_.tables()) tables.push_back(&t);
+            for (const auto& t : source_->tables()) tables.push_back(&t);
         } else {
             for (const auto& name : request_.tables)
-                if (const gdb::Table* t = source_.table(name)) tables.push_back(t);
+                if (const gdb::Table* t = source_->table(name)) tables.push_back(t);
         }
-        for (const gdb::Table* t : tables) table(*t);
-        lookups();
-        generators();
-        for (const auto& n : source_.notes()) result_.notes.push_back(n);
-        db_->detach();
+        std::vector<Job> jobs;
+        std::uint64_t total = 0;
+        for (const gdb::Table* t : tables) {
+            Job job{t->name, declare(main, *t), source_->count(*t)};
+            if (job.columns.empty()) continue;
+            total += job.rows;
+            jobs.push_back(std::move(job));
+        }
+        // The largest tables first, so that the two workers finish close together.
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.rows > b.rows; });
+        copyRows(jobs, total);
+        for (const auto& n : source_->notes()) result_.notes.push_back(n);
+        for (const auto& g : source_->generators()) {
+            main.ddl("CREATE SEQUENCE " + quoted(g.name));
+            main.ddl("SET GENERATOR " + quoted(g.name) + " TO " + std::to_string(g.value));
+        }
+        main.db->detach();
     }
 
 private:
-    void ddl(const std::string& sql) {
-        fb::Transaction tr(*db_);
-        fb::executeImmediate(*db_, tr, sql);
-        tr.commit();
-    }
+    struct Job {
+        std::string table;
+        std::vector<std::size_t> columns;  // of the table, those the copy holds
+        std::uint64_t rows = 0;
+    };
 
-    void table(const gdb::Table& t) {
+    // Creates the table in the copy; returns the columns it holds rows for.
+    std::vector<std::size_t> declare(Channel& ch, const gdb::Table& t) {
         std::vector<std::size_t> columns;
         std::string create;
+        const auto only = request_.onlyColumns.find(t.name);
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const gdb::Column& c = t.columns[i];
+            if (only != request_.onlyColumns.end() &&
+                std::find(only->second.begin(), only->second.end(), c.name) == only->second.end())
+                continue;
             if (!stored(c)) {
                 if (c.array)
-                    result_.notes.push_back(source_.path() + ": " + t.name + " tablosunun " + c.name +
+                    result_.notes.push_back(ch.reader.path() + ": " + t.name + " tablosunun " + c.name +
                                             " sütunu bir dizi (array); okunmadı, boş kaldı.");
                 continue;
             }
             create += (create.empty() ? "" : ", ") + quoted(c.name) + " " + gdb::dump::sqlType(c);
             columns.push_back(i);
         }
-        if (columns.empty()) return;
-        ddl("CREATE TABLE " + quoted(t.name) + " (" + create + ")");
+        if (columns.empty()) return columns;
+        ch.ddl("CREATE TABLE " + quoted(t.name) + " (" + create + ")");
         for (const auto& c : t.columns) {
-            if (!c.computed || c.computedSource.empty()) continue;
+            if (!c.computed || c.computedSource.empty() || only != request_.onlyColumns.end()) continue;
             try {
-                ddl("ALTER TABLE " + quoted(t.name) + " ADD " + quoted(c.name) + " COMPUTED BY " + c.computedSource);
+                ch.ddl("ALTER TABLE " + quoted(t.name) + " ADD " + quoted(c.name) + " COMPUTED BY " + c.computedSource);
             } catch (const fb::Error&) {
-                result_.notes.push_back(source_.path() + ": " + t.name + " tablosunun hesaplanan " + c.name +
+                result_.notes.push_back(ch.reader.path() + ": " + t.name + " tablosunun hesaplanan " + c.name +
                                         " sütunu yeniden kurulamadı; boş okunacak.");
             }
         }
-        tables_.insert(t.name);
+        return columns;
+    }
 
-        const std::uint64_t total = source_.count(t);
-        if (progress_.table) progress_.table(t.name, total);
-        std::string names;
+    // Two workers copy the rows, each through its own reader and attachment: most of the time goes into the
+    // engine's inserts, and a second core halves it. This thread only reports progress meanwhile.
+    void copyRows(const std::vector<Job>& jobs, std::uint64_t total) {
+        std::mutex lock;
+        std::size_t next = 0;
+        std::string started;  // the table a worker began last
+        std::exception_ptr failure;
+        auto worker = [&] {
+            try {
+                Channel ch(request_.source);
+                ch.db = fb::Attachment::open(request_.target, options_);
+                for (;;) {
+                    const Job* job = nullptr;
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        if (failure || next >= jobs.size()) break;
+                        job = &jobs[next++];
+                        started = job->table;
+                    }
+                    copyTable(ch, *job);
+                }
+                ch.db->detach();
+            } catch (...) {
+                std::lock_guard<std::mutex> g(lock);
+                if (!failure) failure = std::current_exception();
+                stop_ = true;
+            }
+            ++finished_;
+        };
+        std::thread second(worker);
+        std::thread first(worker);
+        std::string shown;
+        for (bool running = true; running;) {
+            running = !(finished_ == 2);
+            std::string now;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                now = started;
+            }
+            if (!now.empty() && now != shown && progress_.table) {
+                shown = now;
+                progress_.table(now, total);
+            }
+            if (progress_.row) progress_.row(done_.load());
+            if (running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        first.join();
+        second.join();
+        if (failure) std::rethrow_exception(failure);
+        result_.rows = done_.load();
+    }
+
+    void copyTable(Channel& ch, const Job& job) {
+        const gdb::Table& t = *ch.reader.table(job.table);
+        std::string names, marks;
         std::vector<fb::SlotType> slots;
-        std::size_t rowBytes = 0;
-        for (std::size_t i : columns) {
+        for (std::size_t i : job.columns) {
             names += (names.empty() ? "" : ",") + quoted(t.columns[i].name);
+            marks += marks.empty() ? "?" : ",?";
             slots.push_back(slotOf(t.columns[i]));
-            rowBytes += slots.back().length + 4;
         }
         fb::TransactionOptions bulk;
         bulk.autoUndo = false;
-        fb::Transaction tr(*db_, bulk);
-        // Rows go in groups through one EXECUTE BLOCK: one call into the engine per group, not per row. The
-        // group stays within the engine's limits on message size and parameter count.
-        std::size_t group = kGroupRows;
-        while (group > 1 && (group * rowBytes > 48000 || group * columns.size() > 1500)) group /= 2;
-        auto writerFor = [&](std::size_t rows) {
-            std::string params, body;
-            std::vector<fb::SlotType> all;
-            for (std::size_t r = 0; r < rows; ++r) {
-                std::string values;
-                for (std::size_t k = 0; k < columns.size(); ++k) {
-                    const std::string p = "P" + std::to_string(r) + "_" + std::to_string(k);
-                    params += (params.empty() ? "" : ", ") + p + " " + gdb::dump::sqlType(t.columns[columns[k]]) + " = ?";
-                    values += (values.empty() ? ":" : ", :") + p;
-                    all.push_back(slots[k]);
-                }
-                body += "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + values + "); ";
-            }
-            return std::make_unique<fb::RowWriter>(*db_, tr, "EXECUTE BLOCK (" + params + ") AS BEGIN " + body + "END", all);
-        };
-        auto writer = writerFor(group);
-        std::unique_ptr<fb::RowWriter> single;
-        std::vector<std::vector<gdb::Cell>> pending(group);
-        std::size_t filled = 0;
-        std::uint64_t done = 0;
-        auto cursor = source_.rows(t);
-        while (cursor.next(pending[filled])) {
-            ++filled;
-            ++done;
-            if (progress_.row) progress_.row(done);
-            if (filled < group) continue;
-            for (std::size_t r = 0; r < group; ++r)
-                for (std::size_t k = 0; k < columns.size(); ++k)
-                    put(*writer, r * columns.size() + k, t.columns[columns[k]], pending[r][columns[k]]);
-            writer->execute();
-            filled = 0;
+        fb::Transaction tr(*ch.db, bulk);
+        fb::RowWriter writer(*ch.db, tr, "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + marks + ")", slots);
+        std::vector<gdb::Cell> row;
+        auto cursor = ch.reader.rows(t);
+        while (!stop_ && cursor.next(row)) {
+            for (std::size_t k = 0; k < job.columns.size(); ++k) put(writer, k, t.columns[job.columns[k]], row[job.columns[k]]);
+            writer.execute();
+            ++done_;
         }
-        for (std::size_t r = 0; r < filled; ++r) {
-            if (!single) single = writerFor(1);
-            for (std::size_t k = 0; k < columns.size(); ++k) put(*single, k, t.columns[columns[k]], pending[r][columns[k]]);
-            single->execute();
-        }
+        if (stop_) return;  // the transaction rolls back; the copy is removed anyway
         tr.commit();
-        result_.rows += done;
 
-        for (const auto& ix : source_.indexes()) {
+        // Indexes after the rows: built from sorted keys in one pass instead of one insert at a time.
+        std::set<std::string> held;
+        for (std::size_t i : job.columns)
+            if (t.columns[i].physical != gdb::Physical::Blob) held.insert(t.columns[i].name);
+        std::set<std::string> leading;
+        for (const auto& ix : ch.reader.indexes()) {
             if (ix.table != t.name || ix.expression || !ix.active || ix.columns.empty()) continue;
-            bool all = true;
-            for (const auto& col : ix.columns) {
-                const gdb::Column* c = t.column(col);
-                all = all && c && stored(*c);
-            }
-            if (!all) continue;
-            index(t.name, ix.columns, ix.descending);
+            if (!std::all_of(ix.columns.begin(), ix.columns.end(), [&](const std::string& c) { return held.count(c); }))
+                continue;
+            index(ch, t.name, ix.columns, ix.descending);
+            leading.insert(ix.columns.front());
+        }
+        for (const auto& [table, column] : request_.lookups) {
+            if (table != t.name || leading.count(column) || !held.count(column)) continue;
+            index(ch, t.name, {column}, false);
+            leading.insert(column);
         }
     }
 
-    void index(const std::string& table, const std::vector<std::string>& columns, bool descending) {
+    void index(Channel& ch, const std::string& table, const std::vector<std::string>& columns, bool descending) {
         std::string list;
         for (const auto& c : columns) list += (list.empty() ? "" : ",") + quoted(c);
-        // Names of the old database's own indexes are not kept: constraint indexes carry reserved names.
+        // The old database's own index names are not kept: constraint indexes carry reserved names.
         const std::string name = "SLV$IX" + std::to_string(++indexes_);
-        ddl(std::string("CREATE ") + (descending ? "DESCENDING " : "") + "INDEX " + quoted(name) + " ON " +
-            quoted(table) + " (" + list + ")");
-        leading_.insert({table, columns.front()});
-    }
-
-    void lookups() {
-        for (const auto& [table, column] : request_.lookups) {
-            if (!tables_.count(table) || leading_.count({table, column})) continue;
-            const gdb::Table* t = source_.table(table);
-            const gdb::Column* c = t ? t->column(column) : nullptr;
-            if (!c || !stored(*c) || c->physical == gdb::Physical::Blob) continue;
-            index(table, {column}, false);
-        }
-    }
-
-    void generators() {
-        for (const auto& g : source_.generators()) {
-            ddl("CREATE SEQUENCE " + quoted(g.name));
-            ddl("SET GENERATOR " + quoted(g.name) + " TO " + std::to_string(g.value));
-        }
+        ch.ddl(std::string("CREATE ") + (descending ? "DESCENDING " : "") + "INDEX " + quoted(name) + " ON " +
+               quoted(table) + " (" + list + ")");
     }
 
     const StagingRequest& request_;
     const StagingProgress& progress_;
     StagingResult& result_;
-    gdb::Database source_;
-    std::unique_ptr<fb::Attachment> db_;
-    std::set<std::string> tables_;
-    std::set<std::pair<std::string, std::string>> leading_;  // (table, first column) of every index made
-    int indexes_ = 0;
+    fb::AttachOptions options_;
+    gdb::Database* source_ = nullptr;
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<int> finished_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> indexes_{0};
 };
 
 }  // namespace

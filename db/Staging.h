@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ struct StagingRequest {
     // Columns that statements look rows up by ("CARIHR", "BLCRKODU"): an index is made for each one the old
     // database has no index starting with, so a lookup per card never reads a whole table.
     std::vector<std::pair<std::string, std::string>> lookups;
+    // Tables read only through statements that name their columns: only these columns are copied (a table
+    // of movements read for its sums need not carry every column of every row).
+    std::map<std::string, std::vector<std::string>> onlyColumns;
     // Parameter lines of the attachment that creates the copy (a local server may need a user and password).
     std::vector<std::string> params;
 };

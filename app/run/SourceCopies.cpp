@@ -73,22 +73,21 @@ std::string SourceCopies::folder(const std::string& sourcePath) {
     return folder_;
 }
 
-std::string SourceCopies::make(const std::string& original, const std::vector<std::string>& tables,
-                               const std::vector<std::pair<std::string, std::string>>& lookups) {
+std::string SourceCopies::make(const std::string& original, const db::StagingRequest& what) {
     const std::string path = db::fsys::resolve(original);
     ReadLock lock(path, original);
     if (!lock.opened()) return original;  // the attach reports a missing or unreadable file in its own words
 
     db::gdb::FileInfo info;
+    bool known = true;
     try {
         info = db::gdb::probe(path);
     } catch (const db::gdb::Error&) {
-        // Not a database this program knows: the engine says what it is.
-        return original;
+        known = false;  // not a database header this program knows: the engine, opening a copy, says what it is
     }
     const std::string name = baseName(original);
     const std::string dir = folder(path);
-    if (db::gdb::engineOpens(info) && !readerForEverything()) {
+    if (!known || (db::gdb::engineOpens(info) && !readerForEverything())) {
         const std::string copy = db::fsys::join(dir, std::to_string(made_++) + ".gdb");
         struct stat st{};
         const std::uint64_t megabytes = ::stat(path.c_str(), &st) == 0 ? (static_cast<std::uint64_t>(st.st_size) + (1 << 20) - 1) >> 20 : 0;
@@ -111,11 +110,9 @@ std::string SourceCopies::make(const std::string& original, const std::vector<st
     const std::string refused = db::gdb::refusal(info, original);
     if (!refused.empty()) throw db::gdb::Error(refused);
     const std::string copy = db::fsys::join(dir, std::to_string(made_++) + ".fdb");
-    db::StagingRequest request;
+    db::StagingRequest request = what;
     request.source = path;
     request.target = copy;
-    request.tables = tables;
-    request.lookups = lookups;
     request.params = params;
     db::StagingProgress progress;
     progress.table = [&](const std::string& table, std::uint64_t rows) {
@@ -138,6 +135,9 @@ std::string SourceCopies::make(const std::string& original, const std::vector<st
             text.replace(at, path.size(), original);
         throw db::gdb::Error(text);
     }
+    // As accessible as the old file itself, like a plain copy: a database server reading it runs as its own user.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(copy.c_str(), st.st_mode & 0666);
     for (const auto& note : result.notes) {
         std::string text = db::codepage::toUtf8(note);
         for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))

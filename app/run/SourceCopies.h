@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/run/Operator.h"
+#include "db/Staging.h"
 
 namespace app {
 
@@ -19,12 +20,11 @@ public:
     SourceCopies(const SourceCopies&) = delete;
     SourceCopies& operator=(const SourceCopies&) = delete;
 
-    // A copy of `original` the embedded engine opens. `tables` and `lookups` say what staging copies (see
-    // db::StagingRequest). Refuses (throws, with a Turkish message naming the file) a file in use by another
+    // A copy of `original` the embedded engine opens. The tables, lookups and columns of `what` say what
+    // staging copies (its files are set here). Refuses (throws, with a Turkish message naming the file) a file in use by another
     // program, a version neither the engine nor the reader reads, and damage. A file that does not exist is
     // returned as it is, so that opening it reports it in the database's words.
-    std::string make(const std::string& original, const std::vector<std::string>& tables,
-                     const std::vector<std::pair<std::string, std::string>>& lookups);
+    std::string make(const std::string& original, const db::StagingRequest& what);
     // The copy is no longer needed.
     void release(const std::string& copy);
     void clear();

@@ -142,27 +142,31 @@ Upgrade::~Upgrade() {
 
 namespace {
 
-// What the transfers read from an old company database, and the columns they look rows up by.
-std::vector<std::string> companyTables(db::TDM& dm) {
-    std::vector<std::string> tables;
+// What the transfers read from an old company database when it is staged through the reader.
+db::StagingRequest companyStaging(db::TDM& dm) {
+    db::StagingRequest r;
     for (db::Dataset* ds : dm.datasets())
-        if (&ds->connection() == &dm.Mirkado4_DB &&
-            std::find(tables.begin(), tables.end(), ds->table()) == tables.end())
-            tables.push_back(ds->table());
-    tables.push_back("STOKHR");  // the stock balances sum it through a statement of their own
-    return tables;
+        if (&ds->connection() == &dm.Mirkado4_DB && std::find(r.tables.begin(), r.tables.end(), ds->table()) == r.tables.end())
+            r.tables.push_back(ds->table());
+    r.tables.push_back("STOKHR");
+    // The statements that look rows up per card.
+    r.lookups = {{"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
+                 {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"}};
+    // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar), which
+    // name these columns; a statement reading another of its columns must add it here.
+    r.onlyColumns["STOKHR"] = {"BLSTKODU", "DVZKUL",   "DVZ_HSISLE", "DVZBRM",   "KPB_GMIK", "KPB_CMIK",
+                               "KPB_GTUT", "KPB_CTUT", "DVZ_GMIK",   "DVZ_CMIK", "DVZ_GTUT", "DVZ_CTUT"};
+    return r;
 }
-
-const std::vector<std::pair<std::string, std::string>> kLookups = {
-    {"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
-    {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"},
-};
 
 }  // namespace
 
 std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
     copies_.params = dm_.Sirket5_DB.Params;
-    return copies_.make(original, registry ? std::vector<std::string>{"SIRKET"} : companyTables(dm_), kLookups);
+    if (!registry) return copies_.make(original, companyStaging(dm_));
+    db::StagingRequest r;
+    r.tables = {"SIRKET"};
+    return copies_.make(original, r);
 }
 
 RunResult Upgrade::Button1Click() {

@@ -32,6 +32,12 @@ void ScriptedOperator::setProgressMax(int maximum) {
 }
 
 void ScriptedOperator::setProgressText(const std::string& text) {
+    // Copying and reading the old databases report on the same bar; the transfers' own progress is kept apart.
+    if (text.rfind("Eski veritabanı ", 0) == 0) {
+        if (readingTexts.empty() || readingTexts.back() != text) readingTexts.push_back(text);
+        if (!progressMaxima.empty()) progressMaxima.pop_back();
+        return;
+    }
     if (progressTexts.empty() || progressTexts.back() != text) progressTexts.push_back(text);
 }
 

@@ -26,7 +26,8 @@ public:
 
     std::vector<Message> messages;
     std::vector<std::string> companyTexts;
-    std::vector<std::string> progressTexts;  // each distinct text, in order
+    std::vector<std::string> progressTexts;  // each distinct text of the transfers, in order
+    std::vector<std::string> readingTexts;   // copying and reading the old databases, likewise
     std::vector<int> progressMaxima;
     int loginShown = 0;
     int companyListShown = 0;
