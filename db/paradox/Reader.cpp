@@ -201,7 +201,7 @@ Header parseHeader(const Source& db) {
     std::vector<std::string> names;
     if (!parseNames(hdr, pointers + areas[0], nf, names) && !parseNames(hdr, pointers + areas[1], nf, names))
         fail("damaged header (field names)");
-    for (std::size_t i = 0; i < nf; ++i) out.fields[i].name = codepage::toCp1254(names[i], out.info.codePage);
+    for (std::size_t i = 0; i < nf; ++i) out.fields[i].name = codepage::tableTextToCp1254(names[i], out.info.codePage);
     return out;
 }
 
@@ -384,7 +384,7 @@ Value Reader::value(std::size_t index, bool convertText) const {
             while (n < size && p[n] != 0) ++n;
             if (n == 0) return kNull;
             std::string s(reinterpret_cast<const char*>(p), n);
-            return convertText ? codepage::toCp1254(s, cp) : s;
+            return convertText ? codepage::tableTextToCp1254(s, cp) : s;
         }
         case FieldType::Memo:
         case FieldType::Blob:
@@ -393,7 +393,7 @@ Value Reader::value(std::size_t index, bool convertText) const {
         case FieldType::Graphic: {
             Value v = blob(index, p);
             if (f.type == FieldType::Memo && convertText)
-                if (auto* s = std::get_if<std::string>(&v)) return codepage::toCp1254(*s, cp);
+                if (auto* s = std::get_if<std::string>(&v)) return codepage::tableTextToCp1254(*s, cp);
             return v;
         }
         case FieldType::Bytes:

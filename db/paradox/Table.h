@@ -104,7 +104,9 @@ public:
     const std::vector<Field>& fields() const;
     bool hasField(const std::string& field) const;
 
-    // Raw value of the current record. NULL is an empty field. Alpha and memo: Windows-1254 text; short, long,
+    // Raw value of the current record. NULL is an empty field. Alpha and memo: Windows-1254 text as the old
+    // programs received it (a DOS code page converted, a Windows code page or none passed byte for byte,
+    // codepage::tableTextToCp1254); short, long,
     // autoincrement: integer; number, money, BCD: double; logical: integer 1 or 0; date, time, timestamp as
     // such; binary fields: their bytes as a string.
     Value value(const std::string& field) const;

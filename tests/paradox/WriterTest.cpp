@@ -168,40 +168,68 @@ TEST(ParadoxWriter, ManySmallMemosSpreadOverSharedBlocks) {
 
 struct CodePageCase {
     int codePage;
-    std::string cp1254;  // what the writer is given and the reader delivers
+    int version;
+    std::string given;   // Windows-1254 bytes, as the Turkish program stored them through its database engine
     std::string stored;  // the bytes in the file
+    std::string read;    // what the program reads: Windows-1254
+    const char* shown;   // what the dump prints: the table's own code page in UTF-8
 };
 
-TEST(ParadoxWriter, TextStoredInTheTablesCodePageArrivesAsWindows1254) {
+// The old engine translated DOS code pages only: a table labelled with a Windows code page, or with none,
+// holds the program's own Windows-1254 bytes, and reading them as another Windows code page would turn
+// every ğ ı ş Ğ İ Ş into '?'.
+TEST(ParadoxWriter, TurkishLettersArriveUnderEveryKindOfCodePage) {
     const std::string turkish = "\xDE\xFE\xD0\xF0\xDD\xFD\xDC\xFC\xD6\xF6\xC7\xE7";  // ŞşĞğİıÜüÖöÇç
+    const std::string latin = "\xDC\xFC\xD6\xF6\xC7\xE7";                             // ÜüÖöÇç
     const std::vector<CodePageCase> cases = {
-        {1254, turkish, turkish},
-        {857, turkish, "\x9E\x9F\xA6\xA7\x98\x8D\x9A\x81\x99\x94\x80\x87"},
-        {1252, "\xE9\xFC\xC7", "\xE9\xFC\xC7"},
-        {437, "\xE9\xFC\xC7", "\x82\x81\x80"},
-        {850, "\xE9\xFC\xC7", "\x82\x81\x80"},
+        {1254, 12, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},
+        {1252, 12, turkish, turkish, turkish, "ÞþÐðÝýÜüÖöÇç"},
+        {1250, 11, turkish, turkish, turkish, "ŢţĐđÝýÜüÖöÇç"},
+        {0, 3, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},  // no label: shown as the program reads it
+        {0, 4, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},
+        {857, 12, turkish, "\x9E\x9F\xA6\xA7\x98\x8D\x9A\x81\x99\x94\x80\x87", turkish, "ŞşĞğİıÜüÖöÇç"},
+        {850, 11, latin, "\x9A\x81\x99\x94\x80\x87", latin, "ÜüÖöÇç"},
+        {437, 9, latin, "\x9A\x81\x99\x94\x80\x87", latin, "ÜüÖöÇç"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.codePage);
+        SCOPED_TRACE(std::to_string(c.codePage) + " version " + std::to_string(c.version));
         testsupport::TempDir dir;
         ParadoxWriter w;
-        w.field("AD", FieldType::Alpha, 30).field("ADRES", FieldType::Memo, 15);
-        w.row({c.cp1254, c.cp1254 + std::string(40, '-') + c.cp1254});
+        w.fileVersion(c.version).field("AD", FieldType::Alpha, 30).field("ADRES", FieldType::Memo, 15);
+        w.row({c.given, c.given + std::string(40, '-') + c.given});
         w.write(dir.path(), "cp.DB", c.codePage);
         const std::string file = slurp(dir / "cp.DB");
-        EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored in the table's code page";
+        EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored as the old engine stored it";
 
         Table t("T", "cp.DB", 0);
         t.setFolder(dir.path());
         t.open();
         EXPECT_EQ(t.info().codePage, c.codePage);
-        EXPECT_EQ(t.asString("AD"), c.cp1254);
-        EXPECT_EQ(t.asString("ADRES"), c.cp1254 + std::string(40, '-') + c.cp1254);
+        EXPECT_EQ(t.asString("AD"), c.read);
+        EXPECT_EQ(t.asString("ADRES"), c.read + std::string(40, '-') + c.read);
         EXPECT_EQ(std::get<std::string>(t.value(0, false)), c.stored);
-        // The dump goes from the table's code page straight to UTF-8.
-        EXPECT_EQ(db::paradox::dump::recordLine(t).substr(0, db::codepage::toUtf8(c.cp1254).size()),
-                  db::codepage::toUtf8(c.cp1254));
+        EXPECT_EQ(db::paradox::dump::recordLine(t), std::string(c.shown) + "|" + c.shown + std::string(40, '-') + c.shown);
     }
+}
+
+TEST(ParadoxWriter, ADosCharacterWindows1254LacksArrivesAsAQuestionMark) {
+    // Box-drawing characters of code page 850 in a field, among Turkish letters the code page has.
+    testsupport::TempDir dir;
+    ParadoxWriter w;
+    w.field("AD", FieldType::Alpha, 20);
+    w.row({std::string("\xC7ift \xC9\xCD\xBB")});  // written untouched under a Windows label
+    const std::string path = w.write(dir.path(), "kutu.DB", 1252);
+    std::string bytes = slurp(path);
+    bytes.replace(bytes.find("\xC7ift"), 1, "\x80");  // Ç in code page 850
+    bytes[0x6A] = static_cast<char>(850 & 0xFF);
+    bytes[0x6B] = static_cast<char>(850 >> 8);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    Table t("T", "kutu.DB", 0);
+    t.setFolder(dir.path());
+    t.open();
+    EXPECT_EQ(t.asString("AD"), "\xC7ift ???");
+    EXPECT_EQ(db::paradox::dump::recordLine(t), "Çift ╔═╗") << "the dump shows the table in its own code page";
 }
 
 TEST(ParadoxWriter, EveryFileVersionsHeaderLayoutReadsBack) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "db/Codepage.h"
 #include "db/FileSystem.h"
 
 namespace testsupport {
@@ -40,11 +41,12 @@ void putDouble(unsigned char* p, double d) {
     putBe(p, bits, 8);
 }
 
-// Windows-1254 bytes to the table's code page; a character the code page lacks is the test's mistake.
+// Windows-1254 bytes as a Turkish program stored them through the old database engine: translated into the
+// table's code page when that is a DOS one (a character the code page lacks is the test's mistake), as they
+// are in a table of a Windows code page or of none.
 std::string fromCp1254(const std::string& s, int codePage) {
-    if (codePage == 1254 || s.empty()) return s;
-    // No code page (the short header of versions 3 and 4) is read as the Windows default.
-    std::string to = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
+    if (!db::codepage::isOem(codePage) || s.empty()) return s;
+    std::string to = "CP" + std::to_string(codePage);
     iconv_t cd = iconv_open(to.c_str(), "CP1254");
     if (cd == reinterpret_cast<iconv_t>(-1)) bad("unknown code page " + std::to_string(codePage));
     std::string out(s.size() * 4, '\0');

@@ -14,10 +14,12 @@
 //   w.row({std::string("001"), std::string("Deneme A.\xDE."), std::string("Adres\r\nsatir 2"), 2004.0,
 //          std::int64_t{1}, db::Date{2004, 1, 31}});
 //   w.row({std::string("002")});                // missing values are NULL
-//   w.write(dir.path(), "sirket.DB", 1254);     // or 857: text is converted from Windows-1254 to DOS Turkish
+//   w.write(dir.path(), "sirket.DB", 1254);     // or 857: text is converted from Windows-1254 to DOS Turkish;
+//                                               // a Windows code page (1252) or none keeps the 1254 bytes
 //
 // Values by field type (db::Value; std::monostate is NULL, i.e. an empty field):
-//   Alpha, Memo        std::string of Windows-1254 bytes ("" is NULL); converted to the table's code page
+//   Alpha, Memo        std::string of Windows-1254 bytes ("" is NULL); converted to a DOS code page, as the old
+//                      database engine did, kept as they are under a Windows code page or none
 //   Short, Long        std::int64_t (or a whole double)
 //   Number, Money, Bcd double (or std::int64_t)
 //   Logical            std::int64_t 1 / 0 (or a double, nonzero is true); also the strings "T" / "F"
