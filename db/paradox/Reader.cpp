@@ -230,6 +230,9 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     const std::uint64_t blocksInFile = (dataBytes + blockSize_ - 1) / blockSize_;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<std::uint64_t>(blocksInFile, 65536)) + 1, false);
     std::uint32_t block = le16(fixed + kFirstBlock);
+    // Paradox leaves a table without records as its header alone, its first-block field often still at 1:
+    // nothing is in use, so nothing is missing. A header that promises records with no block is truncation.
+    if (blocksInFile == 0 && header_.info.recordCount == 0) block = 0;
     std::int64_t total = 0;
     while (block != 0) {
         if (block > blocksInFile)

@@ -254,6 +254,32 @@ TEST(ParadoxWriter, EveryFileVersionsHeaderLayoutReadsBack) {
     }
 }
 
+TEST(ParadoxWriter, AnEmptyTableAsParadoxLeavesItReadsAsNoRecords) {
+    for (int version : {3, 4, 5, 9, 12}) {
+        SCOPED_TRACE(version);
+        testsupport::TempDir dir;
+        ParadoxWriter w;
+        w.fileVersion(version).field("GRUPADI", FieldType::Alpha, 15).field("ACIKLAMA", FieldType::Memo, 20);
+        const std::string path = w.write(dir.path(), "c_grup.DB", version <= 4 ? 0 : 857);
+        std::string bytes = slurp(path);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(bytes[2] & 0xFF) | (static_cast<std::size_t>(bytes[3] & 0xFF) << 8))
+            << "the header alone";
+        ASSERT_EQ(bytes[0x0E], 1) << "the first block still named";
+
+        Table t("CGrup_T", "c_grup.DB", 0);
+        t.setFolder(dir.path());
+        ASSERT_NO_THROW(t.open());
+        EXPECT_EQ(t.recordCount(), 0);
+        EXPECT_EQ(t.info().recordCount, 0);
+        EXPECT_TRUE(t.eof());
+
+        // The same header promising records its file cannot hold is a truncated table.
+        bytes[0x06] = 2;
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_THROW(t.open(), db::paradox::Error);
+    }
+}
+
 TEST(ParadoxWriter, LargeTableOverManyBlocksReadsInOrder) {
     testsupport::TempDir dir;
     ParadoxWriter w;

@@ -340,7 +340,7 @@ std::string ParadoxWriter::write(const std::string& folder, const std::string& f
     put32(hdr, 0x06, static_cast<std::uint32_t>(records.size()));
     put16(hdr, 0x0A, static_cast<std::uint32_t>(blocks));
     put16(hdr, 0x0C, static_cast<std::uint32_t>(blocks));
-    put16(hdr, 0x0E, blocks ? 1 : 0);
+    put16(hdr, 0x0E, 1);  // an empty table is its header alone, its first block still named 1, as Paradox leaves it
     put16(hdr, 0x10, static_cast<std::uint32_t>(blocks));
     put16(hdr, 0x21, static_cast<std::uint32_t>(nf));
     put32(hdr, 0x25, shortHeader ? 0 : 0xFF00FF00u);

@@ -1,7 +1,8 @@
 // Writes small Paradox tables (.DB with a .MB memo file) for tests, in the layout real Paradox 7 files have:
 // file version 12, the 0x78 field-info header with the code page at 0x6A, 261-byte table-name area, data
-// blocks chained 1..n, memos longer than their leader kept in the .MB (a block of their own when large,
-// shared sub-allocated blocks when small). The reader in db/paradox reads its output back.
+// blocks chained 1..n (a table without rows is its header alone, whose first block still says 1), memos
+// longer than their leader kept in the .MB (a block of their own when large, shared sub-allocated blocks when
+// small). The reader in db/paradox reads its output back.
 //
 //   using db::paradox::FieldType;
 //   testsupport::ParadoxWriter w;
