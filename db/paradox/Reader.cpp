@@ -385,6 +385,10 @@ Value Reader::value(std::size_t index, bool convertText) const {
         case FieldType::Alpha: {
             std::size_t n = 0;
             while (n < size && p[n] != 0) ++n;
+            // Paradox 3.x pads alpha fields with blanks where later versions end them with zeros; the padding
+            // is no part of the value (codes, group names and wordings are compared whole).
+            if (convertText && header_.info.fileVersion <= 4)
+                while (n > 0 && p[n - 1] == ' ') --n;
             if (n == 0) return kNull;
             std::string s(reinterpret_cast<const char*>(p), n);
             return convertText ? codepage::tableTextToCp1254(s, cp) : s;

@@ -37,7 +37,8 @@ public:
     bool eof() const { return eof_; }
 
     std::optional<std::size_t> fieldIndex(const std::string& name) const;
-    // `convertText`: alpha and memo text to Windows-1254; otherwise in the table's own code page.
+    // `convertText`: alpha and memo text to Windows-1254, without the blanks that pad alpha fields of Paradox
+    // 3.x tables; otherwise the bytes as stored, in the table's own code page.
     Value value(std::size_t index, bool convertText) const;
 
 private:

@@ -161,6 +161,45 @@ TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
     EXPECT_EQ(db::asString(groups[1][0]), "Toptan");
 }
 
+// Paradox 3.x pads alpha fields with blanks and labels no code page: the padding is no part of a value, and
+// the text is the old program's own Turkish bytes.
+TEST_F(KobaltinTest, APadded3xCompanyArrivesWithoutItsPadding) {
+    auto padded = [](const std::string& utf8, std::size_t size) {
+        std::string s = w(utf8);
+        return db::Value(s + std::string(size - s.size(), ' '));
+    };
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", padded("A", 8)}, {"KISA_AD", padded("Gıda Pazarı", 30)},
+                                 {"NUMBER1", 2005.0}}},
+                         0, 3);
+    kobaltin::writeCompany(
+        src + "/A",
+        {{"Cari.DB", {Record{{"CARIKODU", padded("çiçek", 30)}, {"GRUBU", padded("Toptan", 15)}, {"KTBRC", 10.0}}}},
+         {"c_grup.DB", {Record{{"GRUPADI", padded("Toptan", 15)}}, Record{{"GRUPADI", t("Toptan")}}}},
+         {"Stok.DB",
+          {Record{{"STOKKODU", padded("kalem", 30)}, {"UYARI", padded("Uyarma", 30)}},
+           Record{{"STOKKODU", padded("silgi", 30)}, {"UYARI", padded("Stok (-) eksiye düşerse uyar", 30)}}}},
+         {"s_grup.DB", {Record{{"GRUPADI", padded("Kırtasiye", 15)}}, Record{{"GRUPADI", padded("Kırtasiye", 15)}}}},
+         {"doviz.DB", {Record{{"SIMGE", padded("USD", 4)}}}}},
+        0, 3);
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(op.listed[0], "A|2005|" + dst + "/A/2005") << "the company folder is the code without its padding";
+    EXPECT_EQ(db::asString(scalar(dst + "/Sirket.FDB", "SELECT KISAAD FROM SIRKET")), w("Gıda Pazarı"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT CARIKODU FROM CARI")), w("ÇİÇEK"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT CARIKODU FROM CARIHR")), w("ÇİÇEK"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT GRUBU FROM CARI")), "Toptan");
+    auto groups = query(target("A", 2005), "SELECT GRUP_ADI FROM CARIGRUP");
+    ASSERT_EQ(groups.size(), 1u) << "a padded and an unpadded name are one group";
+    auto stock = query(target("A", 2005), "SELECT STOKKODU, UYARI FROM STOK ORDER BY BLSTKODU");
+    ASSERT_EQ(stock.size(), 2u);
+    EXPECT_EQ(db::asString(stock[0][0]), "KALEM");
+    EXPECT_EQ(db::asString(stock[0][1]), "0") << "the wording is recognised";
+    EXPECT_EQ(db::asString(stock[1][1]), "1");
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT GRUP_ADI FROM STOKGRUP")), w("Kırtasiye"));
+    EXPECT_EQ(count(target("A", 2005), "STOKGRUP"), 1);
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT SIMGE FROM DOVIZ")), "USD");
+}
+
 TEST_F(KobaltinTest, TheSourceFolderIsOnlyRead) {
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
     kobaltin::writeCompany(

@@ -146,6 +146,7 @@ TEST(Fixtures, TypedReadingRules) {
 
 // Real tables of each kind of code page with Turkish text put into them as the old programs stored it: the
 // raw Windows-1254 bytes under a Windows label (1252) or none (3.x), translated bytes under a DOS one (850).
+// The dump shows each as stored, in its own code page, the blank padding of the 3.x table included.
 TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
     struct Patch {
         const char* table;
@@ -159,7 +160,7 @@ TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
         {"CUSTOMER.DB", "FirstName", 1, "Luke", "\xDE\xFE\xF0\xFD", "\xDE\xFE\xF0\xFD", "Þþðý"},
         {"memo.db", "MEMO", 2, std::string("01234567890\n\0", 13), "\x80\x87\x99\x9A\xC9", "\xC7\xE7\xD6\xDC?567890\n",
          "ÇçÖÜ╔567890\\n"},
-        {"AREACODE.DB", "Country", 1, "Egypt", "M\xFDs\xFDr", "M\xFDs\xFDr", "Mısır"},
+        {"AREACODE.DB", "Country", 1, "Egypt", "M\xFDs\xFDr", "M\xFDs\xFDr", "Mısır               |"},
     };
     for (const Patch& p : patches) {
         SCOPED_TRACE(p.table);
@@ -180,7 +181,7 @@ TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
         t.setFolder(dir.path());
         t.open();
         for (int i = 1; i < p.record; ++i) t.next();
-        EXPECT_EQ(t.asString(p.field).substr(0, p.read.size()), p.read);
+        EXPECT_EQ(t.asString(p.field), p.read) << "the blanks that pad a 3.x field are no part of its value";
         EXPECT_NE(db::paradox::dump::recordLine(t).find(p.shown), std::string::npos) << db::paradox::dump::recordLine(t);
     }
 }
