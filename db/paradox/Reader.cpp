@@ -18,6 +18,7 @@ constexpr std::size_t kRecordSize = 0x00, kHeaderSize = 0x02, kFileType = 0x04, 
 constexpr std::size_t kFieldInfoV3 = 0x58, kFieldInfoV4 = 0x78;
 constexpr std::size_t kBlockHeader = 6;
 constexpr std::uint32_t kMemoBlock = 4096;
+constexpr std::size_t kBlobPrefix = 8;  // graphic and OLE blobs
 constexpr std::int64_t kLastDay = 3652059;  // 9999-12-31 on the scale where 0001-01-01 is day 1
 constexpr double kMsPerDay = 86400000.0;
 
@@ -370,6 +371,11 @@ Value Reader::blob(std::size_t index, const unsigned char* p) const {
         data.resize(length);
         if (!mb.read(at, data.data(), length)) mbFail("memo file cut short (truncated)");
     }
+    // Graphic and OLE blobs begin with eight more bytes of header than memos, counted in their length: an
+    // unknown word, then the blob's own size, eight less. Data that does not start that way is kept whole.
+    if ((f.type == FieldType::Graphic || f.type == FieldType::Ole) && data.size() >= kBlobPrefix &&
+        le32(reinterpret_cast<const unsigned char*>(data.data()) + 4) == data.size() - kBlobPrefix)
+        data.erase(0, kBlobPrefix);
     return data;
 }
 

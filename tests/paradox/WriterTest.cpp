@@ -64,6 +64,7 @@ TEST(ParadoxWriter, EveryFieldTypeReadsBack) {
         {"BYTES", FieldType::Bytes, 4, {std::string("\x01\x00\x02\x03", 4), std::string("\xff\xff\xff\xff", 4), db::kNull}},
         {"BLOB", FieldType::Blob, 10, {std::string("\x00\x01binary\x00", 9), std::string(3000, '\xAB'), db::kNull}},
         {"GRAPH", FieldType::Graphic, 20, {std::string("GIF89a"), std::string(700, '\x01'), db::kNull}},
+        {"OLE", FieldType::Ole, 10, {std::string("\xD0\xCF\x11\xE0", 4), std::string(5000, '\x02'), db::kNull}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +151,36 @@ TEST(ParadoxWriter, MemosInLeaderSharedBlocksAndSingleBlocks) {
     }
     EXPECT_TRUE(shared);
     EXPECT_TRUE(single);
+}
+
+// A graphic or OLE blob has eight more bytes of header in the .MB than a memo, and its length counts them;
+// what the reader and paradox-dump give is the blob itself.
+TEST(ParadoxWriter, GraphicAndOleBlobsHaveTheirTrueSize) {
+    testsupport::TempDir dir;
+    ParadoxWriter w;
+    w.field("RESIM", FieldType::Graphic, 10).field("BELGE", FieldType::Ole, 10).field("NOT", FieldType::Memo, 10);
+    const std::string picture = "BM" + std::string(2998, '\x7F'), document(3000, '\x03'), memo(3000, 'm');
+    w.row({picture, document, memo});
+    w.write(dir.path(), "resim.DB", 1254);
+
+    const std::string mb = slurp(dir / "resim.MB");
+    for (std::size_t block : {std::size_t{4096}, std::size_t{4096 * 2}}) {
+        SCOPED_TRACE(block);
+        ASSERT_GT(mb.size(), block + 17);
+        EXPECT_EQ(mb[block], 2) << "a block of its own";
+        EXPECT_EQ(static_cast<unsigned char>(mb[block + 3]) | (static_cast<unsigned char>(mb[block + 4]) << 8), 3008)
+            << "the length counts the longer header";
+        EXPECT_EQ(static_cast<unsigned char>(mb[block + 13]) | (static_cast<unsigned char>(mb[block + 14]) << 8), 3000);
+        EXPECT_EQ(mb[block + 17], block == 4096 ? 'B' : '\x03') << "the data after seventeen bytes of header";
+    }
+    EXPECT_EQ(mb.substr(4096 * 3 + 9, 3), "mmm") << "a memo's data after nine";
+
+    Table t("T", "resim.DB", 0);
+    t.setFolder(dir.path());
+    t.open();
+    EXPECT_EQ(std::get<std::string>(t.value("RESIM")), picture);
+    EXPECT_EQ(std::get<std::string>(t.value("BELGE")), document);
+    EXPECT_EQ(db::paradox::dump::recordLine(t), "<3000 bytes>|<3000 bytes>|" + memo);
 }
 
 TEST(ParadoxWriter, ManySmallMemosSpreadOverSharedBlocks) {

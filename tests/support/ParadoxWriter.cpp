@@ -249,6 +249,12 @@ std::string ParadoxWriter::write(const std::string& folder, const std::string& f
                 case FieldType::Graphic: {
                     std::string s = f.type == FieldType::Memo ? fromCp1254(text(v, f.name), cp) : text(v, f.name);
                     if (s.empty()) break;
+                    if (f.type == FieldType::Graphic || f.type == FieldType::Ole) {
+                        // Eight bytes of header before the data, counted in the length: a zero word, the size.
+                        std::string prefix(8, '\0');
+                        put32(prefix, 4, static_cast<std::uint32_t>(s.size()));
+                        s = prefix + s;
+                    }
                     const std::size_t leader = static_cast<std::size_t>(f.size) - 10;
                     std::memcpy(p, s.data(), std::min(leader, s.size()));
                     std::uint32_t where = s.size() > leader ? mb.add(s) : 0;

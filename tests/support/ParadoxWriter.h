@@ -26,7 +26,8 @@
 //   Logical            std::int64_t 1 / 0 (or a double, nonzero is true); also the strings "T" / "F"
 //   AutoInc            std::int64_t; NULL gives the next number (1, 2, ...) as Paradox assigns them
 //   Date / Time / Timestamp  db::Date / db::Time / db::Timestamp
-//   Blob, FormattedMemo, Ole, Graphic, Bytes  std::string of raw bytes (Bytes: at most its size)
+//   Blob, FormattedMemo, Ole, Graphic, Bytes  std::string of raw bytes (Bytes: at most its size); graphic
+//                      and OLE data is stored after the eight bytes of header Paradox puts before it
 // A value of the wrong kind, a text longer than its alpha field or a row with more values than fields throws
 // std::invalid_argument, so a test never builds a table it did not mean.
 //
