@@ -128,13 +128,18 @@ TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) 
 }
 
 TEST_F(KobaltinTest, FileNamesAreFoundWithoutRegardToCase) {
-    kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}},
+                          Record{{"SIRKET_KOD", t("ŞUBEİ")}, {"KISA_AD", t("Şube")}, {"NUMBER1", 2005.0}}});
     fs::rename(src + "/sirket.DB", src + "/SIRKET.DB");
     kobaltin::writeCompany(src + "/A", {{"Cari.DB", {Record{{"CARIKODU", t("c1")}, {"NOT", t(repeat("x", 300))}}}}});
     fs::rename(src + "/A/Cari.DB", src + "/A/CARI.DB");
     fs::rename(src + "/A/Cari.MB", src + "/A/cari.mb");
+    // The company folder in Turkish lower case.
+    kobaltin::writeCompany(src + "/şubei", {{"Cari.DB", {Record{{"CARIKODU", t("c2")}}}}});
     ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(count(target("A", 2005), "CARI"), 1);
+    EXPECT_EQ(db::asString(scalar(target("ŞUBEİ", 2005), "SELECT CARIKODU FROM CARI")), "C2");
 }
 
 TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
