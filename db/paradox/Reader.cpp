@@ -58,6 +58,21 @@ std::string fold(const std::string& s) {
 
 std::string str(std::int64_t v) { return std::to_string(v); }
 
+// Every error starts with a Turkish sentence saying what failed and where; the reader's own detail follows on
+// a line of its own. File names are UTF-8, field names Windows-1254: both are shown in UTF-8.
+[[noreturn]] void raise(const std::string& sentence, const std::string& detail) {
+    throw Error(sentence + "\r\n" + detail);
+}
+std::string notATable(const std::string& file) { return file + " okunamadı: bir Paradox veri tablosu değil."; }
+std::string cutShort(const std::string& file) { return file + " tablosu okunamadı: dosya eksik, sonu kesilmiş."; }
+std::string damagedHeader(const std::string& file) { return file + " tablosu okunamadı: başlığı bozuk."; }
+std::string damagedBlocks(const std::string& file) {
+    return file + " tablosu okunamadı: kayıt blokları bozuk ya da dosya kesilmiş.";
+}
+std::string place(const std::string& file, std::int64_t record, const std::string& field1254) {
+    return file + " tablosunun " + str(record) + ". kaydındaki " + codepage::toUtf8(field1254) + " alanı";
+}
+
 // Size in the record that each fixed-size type must have (0: variable).
 int fixedSize(FieldType t) {
     switch (t) {
@@ -137,17 +152,19 @@ bool isBinary(FieldType type) {
 
 Header parseHeader(const Source& db) {
     const std::string& name = db.name();
-    auto fail = [&](const std::string& what) -> void { throw Error(name + ": " + what); };
+    auto notTable = [&](const std::string& what) -> void { raise(notATable(name), name + ": " + what); };
+    auto truncated = [&](const std::string& what) -> void { raise(cutShort(name), name + ": " + what); };
+    auto fail = [&](const std::string& what) -> void { raise(damagedHeader(name), name + ": " + what); };
 
     unsigned char fixed[kFieldInfoV4] = {};
     if (db.size() < kFieldInfoV3 || !db.read(0, fixed, std::min<std::uint64_t>(db.size(), sizeof fixed)))
-        fail("too short to be a Paradox table (truncated)");
+        truncated("too short to be a Paradox table (truncated)");
     const int version = fixed[kFileVersion];
-    if (version < 3 || version > 12) fail("not a Paradox 3.x to 7 table (file version " + str(version) + ")");
+    if (version < 3 || version > 12) notTable("not a Paradox 3.x to 7 table (file version " + str(version) + ")");
     const int fileType = fixed[kFileType];
-    if (fileType != 0 && fileType != 2) fail("not a Paradox data table (file type " + str(fileType) + ")");
+    if (fileType != 0 && fileType != 2) notTable("not a Paradox data table (file type " + str(fileType) + ")");
     const std::size_t infoStart = version <= 4 ? kFieldInfoV3 : kFieldInfoV4;
-    if (db.size() < infoStart) fail("header cut short (truncated)");
+    if (db.size() < infoStart) truncated("header cut short (truncated)");
 
     const std::uint32_t recordSize = le16(fixed + kRecordSize);
     const std::uint32_t headerSize = le16(fixed + kHeaderSize);
@@ -157,10 +174,10 @@ Header parseHeader(const Source& db) {
     if (numFields < 1 || numFields > 255) fail("damaged header (" + str(numFields) + " fields)");
     const std::size_t nf = static_cast<std::size_t>(numFields);
     if (headerSize < infoStart + 2 * nf) fail("damaged header (header size " + str(headerSize) + ")");
-    if (headerSize > db.size()) fail("header cut short (truncated)");
+    if (headerSize > db.size()) truncated("header cut short (truncated)");
 
     std::string hdr(headerSize, '\0');
-    if (!db.read(0, hdr.data(), hdr.size())) fail("header cannot be read (truncated)");
+    if (!db.read(0, hdr.data(), hdr.size())) truncated("header cannot be read (truncated)");
     const auto* h = reinterpret_cast<const unsigned char*>(hdr.data());
 
     Header out;
@@ -210,10 +227,11 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     : db_(std::move(db)), openMemo_(std::move(openMemo)), memoName_(std::move(memoName)) {
     header_ = parseHeader(*db_);
     if (header_.info.encrypted)
-        fail("the table is password-protected (encrypted); remove the password with Paradox before reading it");
+        fail(db_->name() + " tablosu okunamadı: parola ile korunuyor (şifreli). Lütfen parolayı Paradox ile kaldırınız.",
+             "the table is password-protected (encrypted); remove the password with Paradox before reading it");
 
     unsigned char fixed[kFieldInfoV3];
-    if (!db_->read(0, fixed, sizeof fixed)) fail("header cannot be read (truncated)");
+    if (!db_->read(0, fixed, sizeof fixed)) fail(cutShort(db_->name()), "header cannot be read (truncated)");
     recordSize_ = le16(fixed + kRecordSize);
     headerSize_ = le16(fixed + kHeaderSize);
     blockSize_ = static_cast<std::uint32_t>(fixed[kMaxTableSize]) * 1024;
@@ -237,25 +255,26 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     std::int64_t total = 0;
     while (block != 0) {
         if (block > blocksInFile)
-            fail("block chain points to block " + str(block) + " but the file holds " + str(static_cast<std::int64_t>(blocksInFile)) +
+            fail(damagedBlocks(db_->name()), "block chain points to block " + str(block) + " but the file holds " + str(static_cast<std::int64_t>(blocksInFile)) +
                  " (truncated or damaged)");
-        if (seen[block]) fail("damaged block chain (it loops at block " + str(block) + ")");
+        if (seen[block]) fail(damagedBlocks(db_->name()), "damaged block chain (it loops at block " + str(block) + ")");
         seen[block] = true;
         const std::uint64_t start = headerSize_ + static_cast<std::uint64_t>(block - 1) * blockSize_;
         unsigned char bh[kBlockHeader];
-        if (!db_->read(start, bh, sizeof bh)) fail("block " + str(block) + " cut short (truncated)");
+        if (!db_->read(start, bh, sizeof bh)) fail(damagedBlocks(db_->name()), "block " + str(block) + " cut short (truncated)");
         const std::uint32_t next = le16(bh);
         const std::int16_t lastOffset = static_cast<std::int16_t>(le16(bh + 4));
         if (lastOffset >= 0) {
             if (static_cast<std::uint32_t>(lastOffset) % recordSize_ != 0)
-                fail("damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
+                fail(damagedBlocks(db_->name()), "damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
             const std::uint32_t records = static_cast<std::uint32_t>(lastOffset) / recordSize_ + 1;
             const std::uint64_t bytes = static_cast<std::uint64_t>(records) * recordSize_;
             if (kBlockHeader + bytes > blockSize_)
-                fail("damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
-            if (!db_->contains(start + kBlockHeader, bytes)) fail("block " + str(block) + " cut short (truncated)");
+                fail(damagedBlocks(db_->name()), "damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
+            if (!db_->contains(start + kBlockHeader, bytes)) fail(damagedBlocks(db_->name()), "block " + str(block) + " cut short (truncated)");
             total += records;
-            if (total > std::numeric_limits<std::int32_t>::max()) fail("damaged block chain (too many records)");
+            if (total > std::numeric_limits<std::int32_t>::max())
+                fail(damagedBlocks(db_->name()), "damaged block chain (too many records)");
             chain_.push_back({block, records});
         }
         block = next;
@@ -264,10 +283,12 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     first();
 }
 
-void Reader::fail(const std::string& what) const { throw Error(db_->name() + ": " + what); }
+void Reader::fail(const std::string& sentence, const std::string& what) const { raise(sentence, db_->name() + ": " + what); }
 
 void Reader::failField(std::size_t index, const std::string& what) const {
-    throw Error(db_->name() + ": record " + str(recordNo_) + ", field " + header_.fields[index].name + ": " + what);
+    const std::string& field = header_.fields[index].name;
+    raise(place(db_->name(), recordNo_, field) + " okunamadı: değeri bozuk.",
+          db_->name() + ": record " + str(recordNo_) + ", field " + codepage::toUtf8(field) + ": " + what);
 }
 
 void Reader::first() {
@@ -297,7 +318,8 @@ void Reader::loadBlock() {
     block_.resize(static_cast<std::size_t>(c.records) * recordSize_);
     if (!db_->read(start, block_.data(), block_.size())) {
         eof_ = true;
-        fail("block " + str(c.block) + " cannot be read (the file was cut short while open)");
+        fail(db_->name() + " tablosunun " + str(recordNo_) + ". kaydı okunamadı: dosya okunurken kısaldı.",
+             "block " + str(c.block) + " cannot be read (the file was cut short while open)");
     }
 }
 
@@ -307,13 +329,16 @@ std::optional<std::size_t> Reader::fieldIndex(const std::string& name) const {
     return it->second;
 }
 
-const Source& Reader::memo() const {
+const Source& Reader::memo(std::size_t index) const {
     if (!memoTried_) {
         memoTried_ = true;
         if (openMemo_) memo_ = openMemo_();
     }
-    if (!memo_) throw Error(memoName_ + ": memo file not found; record " + str(recordNo_) + " of " + db_->name() +
-                            " keeps its memo there");
+    if (!memo_)
+        raise(memoName_ + " not dosyası bulunamadı: " + place(db_->name(), recordNo_, header_.fields[index].name) +
+                  " okunamadı.",
+              memoName_ + ": memo file not found; record " + str(recordNo_) + " of " + db_->name() +
+                  " keeps its memo there");
     return *memo_;
 }
 
@@ -334,10 +359,11 @@ Value Reader::blob(std::size_t index, const unsigned char* p) const {
                                  str(static_cast<std::int64_t>(leader)));
         data.assign(reinterpret_cast<const char*>(p), length);
     } else {
-        const Source& mb = memo();
+        const Source& mb = memo(index);
         auto mbFail = [&](const std::string& what) -> void {
-            throw Error(mb.name() + ": " + what + " (record " + str(recordNo_) + ", field " + f.name + " of " +
-                        db_->name() + ")");
+            raise(mb.name() + " not dosyası bozuk ya da eksik: " + place(db_->name(), recordNo_, f.name) + " okunamadı.",
+                  mb.name() + ": " + what + " (record " + str(recordNo_) + ", field " + codepage::toUtf8(f.name) +
+                      " of " + db_->name() + ")");
         };
         const std::uint32_t slot = where & 0xFF;
         const std::uint64_t base = where & 0xFFFFFF00u;
@@ -380,8 +406,11 @@ Value Reader::blob(std::size_t index, const unsigned char* p) const {
 }
 
 Value Reader::value(std::size_t index, bool convertText) const {
-    if (eof_) fail("no current record");
-    if (index >= header_.fields.size()) fail("no field number " + str(static_cast<std::int64_t>(index)));
+    if (eof_) fail(db_->name() + " tablosundan değer okunamadı: okunacak kayıt kalmadı.", "no current record");
+    if (index >= header_.fields.size())
+        fail(db_->name() + " tablosundan değer okunamadı: " + str(static_cast<std::int64_t>(index) + 1) +
+                 ". alan yok.",
+             "no field number " + str(static_cast<std::int64_t>(index)));
     const Field& f = header_.fields[index];
     const unsigned char* p = block_.data() + static_cast<std::size_t>(inBlock_) * recordSize_ + offsets_[index];
     const std::size_t size = static_cast<std::size_t>(f.size);

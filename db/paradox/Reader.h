@@ -49,8 +49,9 @@ private:
 
     void loadBlock();
     Value blob(std::size_t index, const unsigned char* p) const;
-    const Source& memo() const;
-    [[noreturn]] void fail(const std::string& what) const;
+    const Source& memo(std::size_t index) const;
+    // Throws Error: the Turkish sentence, then the file's name and `what` on a line of their own.
+    [[noreturn]] void fail(const std::string& sentence, const std::string& what) const;
     [[noreturn]] void failField(std::size_t index, const std::string& what) const;
 
     std::unique_ptr<Source> db_;

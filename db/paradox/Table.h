@@ -14,7 +14,8 @@
 
 namespace db::paradox {
 
-// A table that cannot be read: the message is Turkish-free plain text naming the file and what is wrong.
+// A table that cannot be read. The message starts with a Turkish sentence saying what failed and where (file,
+// record, field), in UTF-8; the reader's own detail, in English, follows on a line of its own after "\r\n".
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -123,7 +123,7 @@ TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) 
     up.options.CheckSTGR = false;
     EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
     ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_NE(op.messages[0].text.find("s_grup.DB"), std::string::npos) << op.messages[0].text;
+    EXPECT_EQ(op.messages[0].text.rfind(src + "/A/s_grup.DB tablosu bulunamadı.", 0), 0u) << op.messages[0].text;
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }
 

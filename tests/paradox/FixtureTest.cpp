@@ -198,16 +198,33 @@ TEST(Fixtures, MemoFileFoundWithoutRegardToCase) {
     EXPECT_EQ(t.asString("MEMO"), "01234567890\n");
 }
 
-TEST(Fixtures, MissingTableIsAnErrorNamingIt) {
+TEST(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
     Table t("X", "Stok.DB", 0);
     t.setFolder(kFixtures);
     try {
         t.open();
         FAIL();
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Stok.DB"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(kFixtures + "/Stok.DB tablosu bulunamadı.\r\n", 0), 0u) << e.what();
     }
     EXPECT_FALSE(t.active());
+    try {
+        t.value("KOD");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Stok.DB tablosu okunamadı: X açık değil.\r\n", 0), 0u) << e.what();
+    }
+
+    Table c("C", "CUSTOMER.DB", 0);
+    c.setFolder(kFixtures);
+    c.open();
+    try {
+        c.value(db::codepage::fromUtf8("ŞEHİR"));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(kFixtures + "/CUSTOMER.DB tablosunda ŞEHİR alanı bulunamadı.\r\n", 0), 0u)
+            << e.what();
+    }
 }
 
 }  // namespace
