@@ -116,6 +116,39 @@ TEST_F(KobaltinTest, CountersAdvanceTheCodeGeneratorsRoundedHalfToEven) {
         << "an empty counter leaves the generator where it was";
 }
 
+// A default working year or a counter no whole number of its kind can hold stops the run naming the company
+// and the field; nothing is registered, and the same target takes the next attempt.
+TEST_F(KobaltinTest, NumbersOutOfTheirIntegersRangeStopTheRunNamingCompanyAndField) {
+    struct Case {
+        const char* field;
+        double number1, crno, stno;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NUMBER1", 3e9, 0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) sirket.DB tablosundaki NUMBER1 alanı (3000000000) çalışma yılı olamaz"},
+        {"NUMBER1", 1e300, 0, 0, "NUMBER1 alanı (1e+300)"},
+        {"CRNO", 2005, 2147483648.0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) ayar.DB tablosundaki CRNO sayacı (2147483648) tam sayı sınırlarının dışında."},
+        {"STNO", 2005, 0, -1e19, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", c.number1}}});
+        kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", c.crno}, {"STNO", c.stno}}}}});
+        op.messages.clear();
+        op.passwords = {std::string("masterkey")};  // an error clears the login: each attempt logs in again
+        EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
+        ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
+        EXPECT_NE(op.messages[0].text.find(c.message), std::string::npos) << op.messages[0].text;
+        EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    }
+    // The largest counters a generator step holds still pass.
+    kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", 2005.0}}});
+    kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", 2147483647.0}, {"STNO", -2147483648.0}}}}});
+    op.passwords = {std::string("masterkey")};
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(db::asInt64(scalar(target("A", 2005), "SELECT GEN_ID(CARIKODU_GEN, 0) FROM RDB$DATABASE")), 2147483647);
+}
+
 TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) {
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
     kobaltin::writeCompany(src + "/A", {});

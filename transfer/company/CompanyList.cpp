@@ -6,6 +6,10 @@
 #include "db/paradox/Table.h"
 
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
 
 namespace transfer {
 
@@ -66,7 +70,17 @@ void CompanyList::fillFromParadox(db::paradox::Table& sirket, const std::string&
         row.KISAAD = cut1254(sirket.asString("KISA_AD"), kKisaAdSize);
         row.SIRKETKODU = cut1254(sirket.asString("SIRKET_KOD"), kSirketKoduSize);
         double n = sirket.asFloat("NUMBER1");
-        // Rounded to the nearest whole number the way the old tools rounded: ties to even.
+        // Rounded to the nearest whole number the way the old tools rounded: ties to even. A value no working
+        // year can hold stops the run rather than give the company an arbitrary one.
+        if (n > 0 && !(std::nearbyint(n) <= std::numeric_limits<int>::max())) {
+            std::ostringstream shown;
+            shown << std::setprecision(15) << n;
+            throw std::runtime_error("\"" + db::codepage::toUtf8(sirket.asString("KISA_AD")) +
+                                     "\" şirketinin (Şirket Kodu = " + db::codepage::toUtf8(sirket.asString("SIRKET_KOD")) +
+                                     ") sirket.DB tablosundaki NUMBER1 alanı (" + shown.str() +
+                                     ") çalışma yılı olamaz: tam sayı sınırlarının dışında.\r\n"
+                                     "Lütfen Eski Programınızdan düzeltiniz.");
+        }
         row.CYILI = n > 0 ? static_cast<int>(std::nearbyint(n)) : currentYear;
         add(std::move(row));
         sirket.next();
