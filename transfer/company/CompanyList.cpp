@@ -96,7 +96,11 @@ bool CompanyList::insertRow(const CompanyRow& row) {
 
 bool CompanyList::deleteRow(std::size_t) { return false; }
 
-void CompanyList::setYear(std::size_t i, std::optional<int> year) { rows_.at(i).CYILI = year; }
+bool CompanyList::setYear(std::size_t i, std::optional<int> year) {
+    if (!year) return false;
+    rows_.at(i).CYILI = year;
+    return true;
+}
 
 void CompanyList::refreshPath(std::size_t i) { rows_.at(i).DBYOLU = pathFor(rows_.at(i)); }
 
