@@ -199,6 +199,60 @@ TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
     EXPECT_EQ(db::asString(groups[1][0]), "Toptan");
 }
 
+// Tables labelled with the Windows Western code page hold the old Turkish program's own bytes: every Turkish
+// letter arrives, and codes that differ only in ğ ı ş Ğ İ Ş stay two codes.
+TEST_F(KobaltinTest, EveryTurkishLetterArrivesFromTablesLabelled1252) {
+    const std::string letters = "ÇçĞğİıÖöŞşÜü";
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Işık " + letters)},
+                                 {"UNVAN", t("Işıklı Ağaç Şirketi")}, {"ADRES", t("Gülşen Sk.\r\nİzmir")},
+                                 {"NUMBER1", 2005.0}}},
+                         1252);
+    kobaltin::writeCompany(
+        src + "/A",
+        {{"Cari.DB",
+          {Record{{"CARIKODU", t("aş")}, {"AD", t(letters)}, {"SOYAD", t("Öztürk")}, {"NOT", t("Not: " + letters)},
+                  {"KTBRC", 5.0}},
+           Record{{"CARIKODU", t("ağ")}, {"AD", t("Ağ")}}, Record{{"CARIKODU", t("aı")}}, Record{{"CARIKODU", t("ai")}}}},
+         {"c_grup.DB", {Record{{"GRUPADI", t("Şişeciler")}}, Record{{"GRUPADI", t("Şişeciler")}}}},
+         {"Stok.DB", {Record{{"STOKKODU", t("çğış")}, {"CINS", t(letters)},
+                             {"UYARI", t("Stok (-) eksiye düşerse uyar")}, {"MIKKAL", 2.0}}}},
+         {"s_grup.DB", {Record{{"GRUPADI", t("Gıda")}}}},
+         {"doviz.DB", {Record{{"SIMGE", t("TL")}, {"DOVIZ", t("Türk Lirası")}, {"ACIKLAMA", t(letters)}}}},
+         {"ayar.DB", {Record{{"FIRMA", t(letters)}}}}},
+        1252);
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    auto registry = query(dst + "/Sirket.FDB", "SELECT KISAAD, TICARIUNVAN, ADRES1 FROM SIRKET");
+    ASSERT_EQ(registry.size(), 1u);
+    EXPECT_EQ(db::asString(registry[0][0]), w("Işık " + letters));
+    EXPECT_EQ(db::asString(registry[0][1]), w("Işıklı Ağaç Şirketi"));
+    EXPECT_EQ(db::asString(registry[0][2]), w("Gülşen Sk.  İzmir"));
+    const std::string db = target("A", 2005);
+    auto cards = query(db, "SELECT CARIKODU, ADI, SOYADI, NOT1 FROM CARI ORDER BY BLCRKODU");
+    ASSERT_EQ(cards.size(), 4u) << "no two codes collide";
+    EXPECT_EQ(db::asString(cards[0][0]), w("AŞ"));
+    EXPECT_EQ(db::asString(cards[0][1]), w(letters));
+    EXPECT_EQ(db::asString(cards[0][2]), w("Öztürk"));
+    EXPECT_EQ(db::asString(cards[0][3]), w("Not: " + letters));
+    EXPECT_EQ(db::asString(cards[1][0]), w("AĞ"));
+    EXPECT_EQ(db::asString(cards[2][0]), "AI");
+    EXPECT_EQ(db::asString(cards[3][0]), w("Aİ"));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT ADSOYAD FROM CARIHR")), w(letters + " Öztürk"));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT GRUP_ADI FROM CARIGRUP")), w("Şişeciler"));
+    EXPECT_EQ(count(db, "CARIGRUP"), 1);
+    auto stock = query(db, "SELECT STOKKODU, CINSI, UYARI FROM STOK");
+    ASSERT_EQ(stock.size(), 1u);
+    EXPECT_EQ(db::asString(stock[0][0]), w("ÇĞIŞ"));
+    EXPECT_EQ(db::asString(stock[0][1]), w(letters));
+    EXPECT_EQ(db::asString(stock[0][2]), "1") << "the warning's wording with ü and ş is recognised";
+    EXPECT_EQ(db::asString(scalar(db, "SELECT CINSI FROM STOKHR")), w(letters));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT GRUP_ADI FROM STOKGRUP")), w("Gıda"));
+    auto currency = query(db, "SELECT DOVIZ, ACIKLAMA1 FROM DOVIZ");
+    ASSERT_EQ(currency.size(), 1u);
+    EXPECT_EQ(db::asString(currency[0][0]), w("Türk Lirası"));
+    EXPECT_EQ(db::asString(currency[0][1]), w(letters));
+}
+
 // Paradox 3.x pads alpha fields with blanks and labels no code page: the padding is no part of a value, and
 // the text is the old program's own Turkish bytes.
 TEST_F(KobaltinTest, APadded3xCompanyArrivesWithoutItsPadding) {
