@@ -219,7 +219,8 @@ Header parseHeader(const Source& db) {
     std::vector<std::string> names;
     if (!parseNames(hdr, pointers + areas[0], nf, names) && !parseNames(hdr, pointers + areas[1], nf, names))
         fail("damaged header (field names)");
-    for (std::size_t i = 0; i < nf; ++i) out.fields[i].name = codepage::tableTextToCp1254(names[i], out.info.codePage);
+    for (std::size_t i = 0; i < nf; ++i)
+        out.fields[i].name = codepage::tableTextToCp1254(names[i], out.info.codePage);
     return out;
 }
 
@@ -248,6 +249,7 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     const std::uint64_t dataBytes = db_->size() - headerSize_;
     const std::uint64_t blocksInFile = (dataBytes + blockSize_ - 1) / blockSize_;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<std::uint64_t>(blocksInFile, 65536)) + 1, false);
+    auto broken = [&](const std::string& what) -> void { fail(damagedBlocks(db_->name()), what); };
     std::uint32_t block = le16(fixed + kFirstBlock);
     // Paradox leaves a table without records as its header alone, its first-block field often still at 1:
     // nothing is in use, so nothing is missing. A header that promises records with no block is truncation.
@@ -255,26 +257,25 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     std::int64_t total = 0;
     while (block != 0) {
         if (block > blocksInFile)
-            fail(damagedBlocks(db_->name()), "block chain points to block " + str(block) + " but the file holds " + str(static_cast<std::int64_t>(blocksInFile)) +
-                 " (truncated or damaged)");
-        if (seen[block]) fail(damagedBlocks(db_->name()), "damaged block chain (it loops at block " + str(block) + ")");
+            broken("block chain points to block " + str(block) + " but the file holds " +
+                   str(static_cast<std::int64_t>(blocksInFile)) + " (truncated or damaged)");
+        if (seen[block]) broken("damaged block chain (it loops at block " + str(block) + ")");
         seen[block] = true;
         const std::uint64_t start = headerSize_ + static_cast<std::uint64_t>(block - 1) * blockSize_;
         unsigned char bh[kBlockHeader];
-        if (!db_->read(start, bh, sizeof bh)) fail(damagedBlocks(db_->name()), "block " + str(block) + " cut short (truncated)");
+        if (!db_->read(start, bh, sizeof bh)) broken("block " + str(block) + " cut short (truncated)");
         const std::uint32_t next = le16(bh);
         const std::int16_t lastOffset = static_cast<std::int16_t>(le16(bh + 4));
         if (lastOffset >= 0) {
             if (static_cast<std::uint32_t>(lastOffset) % recordSize_ != 0)
-                fail(damagedBlocks(db_->name()), "damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
+                broken("damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
             const std::uint32_t records = static_cast<std::uint32_t>(lastOffset) / recordSize_ + 1;
             const std::uint64_t bytes = static_cast<std::uint64_t>(records) * recordSize_;
             if (kBlockHeader + bytes > blockSize_)
-                fail(damagedBlocks(db_->name()), "damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
-            if (!db_->contains(start + kBlockHeader, bytes)) fail(damagedBlocks(db_->name()), "block " + str(block) + " cut short (truncated)");
+                broken("damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
+            if (!db_->contains(start + kBlockHeader, bytes)) broken("block " + str(block) + " cut short (truncated)");
             total += records;
-            if (total > std::numeric_limits<std::int32_t>::max())
-                fail(damagedBlocks(db_->name()), "damaged block chain (too many records)");
+            if (total > std::numeric_limits<std::int32_t>::max()) broken("damaged block chain (too many records)");
             chain_.push_back({block, records});
         }
         block = next;
@@ -283,7 +284,9 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     first();
 }
 
-void Reader::fail(const std::string& sentence, const std::string& what) const { raise(sentence, db_->name() + ": " + what); }
+void Reader::fail(const std::string& sentence, const std::string& what) const {
+    raise(sentence, db_->name() + ": " + what);
+}
 
 void Reader::failField(std::size_t index, const std::string& what) const {
     const std::string& field = header_.fields[index].name;
