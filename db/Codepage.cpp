@@ -9,20 +9,13 @@ namespace db::codepage {
 
 namespace {
 
+// The DOS code pages the old database engine had language drivers for.
+constexpr int kOem[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869};
+
+bool known(int codePage) { return isOem(codePage) || (codePage >= 1250 && codePage <= 1258); }
+
 std::string iconvName(int codePage) {
-    switch (codePage) {
-        case 437: return "CP437";
-        case 850: return "CP850";
-        case 852: return "CP852";
-        case 857: return "CP857";
-        case 866: return "CP866";
-        case 1250: return "CP1250";
-        case 1251: return "CP1251";
-        case 1252: return "CP1252";
-        case 1253: return "CP1253";
-        case 1254: return "CP1254";
-        default: return "CP1252";  // the Windows default of the old tools
-    }
+    return "CP" + std::to_string(known(codePage) ? codePage : 1252);  // 1252: the Windows default of the old tools
 }
 
 // Converts with iconv; an input byte or character the target cannot hold becomes '?', so text is never
@@ -66,6 +59,12 @@ std::string convert(const std::string& in, const char* from, const char* to, boo
 
 }  // namespace
 
+bool isOem(int codePage) {
+    for (int cp : kOem)
+        if (cp == codePage) return true;
+    return false;
+}
+
 std::string toUtf8(const std::string& cp1254) { return convert(cp1254, "CP1254", "UTF-8", nullptr); }
 
 std::string fromUtf8(const std::string& utf8, bool* lossy) { return convert(utf8, "UTF-8", "CP1254", lossy); }
@@ -78,6 +77,14 @@ std::string toCp1254(const std::string& bytes, int codePage, bool* lossy) {
     std::string name = iconvName(codePage);
     return convert(bytes, name.c_str(), "CP1254", lossy);
 }
+
+std::string tableTextToCp1254(const std::string& bytes, int codePage, bool* lossy) {
+    if (isOem(codePage)) return toCp1254(bytes, codePage, lossy);
+    if (lossy) *lossy = false;
+    return bytes;
+}
+
+int shownCodePage(int codePage) { return known(codePage) ? codePage : 1254; }
 
 std::string codePageToUtf8(const std::string& bytes, int codePage) {
     std::string name = iconvName(codePage);

@@ -16,6 +16,20 @@ std::string fromUtf8(const std::string& utf8, bool* lossy = nullptr);
 // 1254 counterpart become '?'; `lossy` reports it. An unknown code page is read as 1252, best effort.
 std::string toCp1254(const std::string& bytes, int codePage, bool* lossy = nullptr);
 
+// A DOS (OEM) code page: 437, 850, 852, 857, ...
+bool isOem(int codePage);
+
+// The text of a Paradox table labelled `codePage` as the old programs received it from their database engine:
+// the engine translated only DOS (OEM) code pages into the Windows code page, so such text is converted
+// (a character Windows-1254 lacks becomes '?', reported by `lossy`); text of a table labelled with a Windows
+// code page, or with none (version 3.x), reached the program as its raw bytes, which a Turkish Windows reads
+// as Windows-1254, and passes through byte for byte.
+std::string tableTextToCp1254(const std::string& bytes, int codePage, bool* lossy = nullptr);
+
+// The code page a table labelled `codePage` is shown in: the label when it names a code page this program
+// knows, otherwise Windows-1254, the one the program reads the bytes as.
+int shownCodePage(int codePage);
+
 // Any of those code pages to UTF-8.
 std::string codePageToUtf8(const std::string& bytes, int codePage);
 

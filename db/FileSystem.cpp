@@ -14,12 +14,31 @@ namespace db::fsys {
 
 namespace {
 
-// Case-insensitive comparison of UTF-8 names: ASCII letters fold, and so do the Turkish letters the old
-// installations used in folder names (the comparison of other bytes is exact).
+// Case-insensitive comparison of UTF-8 names, as Windows found the old installations' files: ASCII letters
+// fold, and so do the Latin-1 letters (ç/Ç, ö/Ö, ü/Ü, ...) and the Turkish ğ/Ğ and ş/Ş. The four i's are one
+// letter here (i/I of the ASCII rule, ı/I and i/İ of the Turkish one), so a name typed by either rule is
+// found. Every other byte compares exactly.
 std::string fold(const std::string& s) {
     std::string out;
     out.reserve(s.size());
-    for (unsigned char c : s) out.push_back(c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const unsigned char n = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(std::tolower(c)));
+        } else if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {  // À..Þ without ×
+            out += {static_cast<char>(c), static_cast<char>(n + 0x20)};
+            ++i;
+        } else if ((c == 0xC4 || c == 0xC5) && n == 0x9E) {  // Ğ, Ş
+            out += {static_cast<char>(c), static_cast<char>(0x9F)};
+            ++i;
+        } else if (c == 0xC4 && (n == 0xB0 || n == 0xB1)) {  // İ, ı
+            out.push_back('i');
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
     return out;
 }
 

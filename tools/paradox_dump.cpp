@@ -60,7 +60,11 @@ int main(int argc, char** argv) {
                       << " records, the file holds " << printed << "\n";
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "paradox-dump: " << e.what() << '\n';
+        // The message's Turkish sentence, then its detail: one line each on the console.
+        std::string message = e.what();
+        for (auto at = message.find("\r\n"); at != std::string::npos; at = message.find("\r\n", at))
+            message.replace(at, 2, "\n");
+        std::cerr << "paradox-dump: " << message << '\n';
         return 1;
     }
     return 0;

@@ -86,15 +86,10 @@ Qt::ItemFlags CompanyModel::flags(const QModelIndex& index) const {
 
 bool CompanyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!list_ || role != Qt::EditRole || !index.isValid() || index.column() != ColYear) return false;
-    const QString text = value.toString().trimmed();
-    std::optional<int> year;
-    if (!text.isEmpty()) {
-        bool ok = false;
-        const int y = text.toInt(&ok);
-        if (!ok) return false;  // not a whole number: the cell refuses it
-        year = y;
-    }
-    list_->setYear(static_cast<std::size_t>(index.row()), year);
+    bool ok = false;
+    const int year = value.toString().trimmed().toInt(&ok);
+    // Not a whole number, or nothing: the cell refuses it and keeps its year.
+    if (!ok || !list_->setYear(static_cast<std::size_t>(index.row()), year)) return false;
     edited_ = index.row();
     emit dataChanged(index, index);
     return true;
@@ -140,8 +135,7 @@ bool CompanyModel::removeRows(int row, int count, const QModelIndex& parent) {
 
 QValidator::State YearValidator::validate(QString& input, int&) const {
     const QString t = input.trimmed();
-    if (t.isEmpty()) return Acceptable;
-    if (t == QLatin1String("-")) return Intermediate;
+    if (t.isEmpty() || t == QLatin1String("-")) return Intermediate;  // not yet a year: the old one stays
     for (qsizetype i = 0; i < t.size(); ++i)
         if (!t[i].isDigit() && !(i == 0 && t[i] == QLatin1Char('-'))) return Invalid;
     bool ok = false;
@@ -165,7 +159,7 @@ void YearDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void YearDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     auto* e = qobject_cast<QLineEdit*>(editor);
-    if (!e || !e->hasAcceptableInput()) return;  // a lone "-" is not a year: the old value stays
+    if (!e || !e->hasAcceptableInput()) return;  // an empty cell or a lone "-" is not a year: the old value stays
     model->setData(index, e->text(), Qt::EditRole);
 }
 

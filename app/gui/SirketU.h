@@ -48,7 +48,7 @@ private:
     std::optional<int> edited_;
 };
 
-// Whole numbers only; an empty cell is allowed.
+// Whole numbers only; an empty cell is not a year.
 class YearValidator : public QValidator {
     Q_OBJECT
 public:

@@ -304,10 +304,21 @@ void Upgrade::perCompanyInterBase() {
 void Upgrade::perCompanyParadox() {
     auto& dm = dm_;
     transfer::Context ctx(dm_, op_, options, companies);
-    // The settings counters are floating-point; the generators take whole numbers, ties to even.
+    // The settings counters are floating-point; the generators take whole numbers, ties to even. A counter
+    // beyond a 32-bit generator step stops the run rather than move the generator somewhere arbitrary.
     auto counter = [&](const char* field) {
         dm.Ayar_T.first();
-        return static_cast<std::int64_t>(std::nearbyint(dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field)));
+        const double n = std::nearbyint(dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field));
+        if (!(n >= INT32_MIN && n <= INT32_MAX)) {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.15g", n);
+            throw std::runtime_error("\"" + db::codepage::toUtf8(dm.Sirket_T.asString("KISA_AD")) +
+                                     "\" şirketinin (Şirket Kodu = " +
+                                     db::codepage::toUtf8(dm.Sirket_T.asString("SIRKET_KOD")) +
+                                     ") ayar.DB tablosundaki " + field + " sayacı (" + shown +
+                                     ") tam sayı sınırlarının dışında.\r\nLütfen Eski Programınızdan düzeltiniz.");
+        }
+        return static_cast<std::int64_t>(n);
     };
     dm.Sirket_T.first();
     dm.Sirket5_Ds.first();

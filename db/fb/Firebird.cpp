@@ -2,7 +2,9 @@
 
 #include <firebird/Interface.h>
 #include <ibase.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -12,8 +14,13 @@ namespace db::fb {
 
 namespace {
 
+// The engine converts a database's UTF-8 file name into the character set of the process's locale, once
+// set up; in the "C" locale a folder named with Turkish letters could not be opened at all.
 IMaster* master() {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = [] {
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+        return fb_get_master_interface();
+    }();
     return m;
 }
 
@@ -58,6 +65,9 @@ struct Quiet {
 
 IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, bool creating) {
     IXpbBuilder* dpb = util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    // Paths are UTF-8 (a company folder may be named with Turkish letters); without this tag the engine reads
+    // the file name in the connection's character set.
+    dpb->insertTag(st, isc_dpb_utf8_filename);
     for (const auto& line : options.params) {
         auto eq = line.find('=');
         std::string key = eq == std::string::npos ? line : line.substr(0, eq);

@@ -23,7 +23,11 @@ std::string escape(const std::string& s) {
 
 std::string headerLine(const Header& h) {
     std::string line = "# " + std::to_string(h.info.recordCount) + " records; version " +
-                       std::to_string(h.info.fileVersion) + " codepage " + std::to_string(h.info.codePage) + " fields ";
+                       std::to_string(h.info.fileVersion) + " codepage " + std::to_string(h.info.codePage);
+    // A table without a label (or with one this program does not know) is shown as the program reads it.
+    const int shown = codepage::shownCodePage(h.info.codePage);
+    if (shown != h.info.codePage) line += " (shown as " + std::to_string(shown) + ")";
+    line += " fields ";
     for (std::size_t i = 0; i < h.fields.size(); ++i) {
         const Field& f = h.fields[i];
         if (i) line += ',';
@@ -53,7 +57,7 @@ std::string show(const Field& f, const Value& v, int codePage) {
 
 std::string recordLine(const Table& t) {
     const auto& fields = t.fields();
-    const int cp = t.info().codePage;
+    const int cp = codepage::shownCodePage(t.info().codePage);
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) line += '|';

@@ -9,11 +9,12 @@
 
 namespace db::paradox::dump {
 
-// "# N records; version V codepage C fields name:typeSIZE,..."
+// "# N records; version V codepage C fields name:typeSIZE,..."; a table whose text is shown in another code
+// page than its label says which: "codepage 0 (shown as 1254)".
 std::string headerLine(const Header& header);
 
-// The current record of an open table, without the line end. Text goes from the table's code page straight
-// to UTF-8, so characters Windows-1254 lacks still print as they are.
+// The current record of an open table, without the line end. Text goes from the table's own code page
+// (codepage::shownCodePage) straight to UTF-8, so characters Windows-1254 lacks still print as they are.
 std::string recordLine(const Table& table);
 
 std::string escape(const std::string& utf8);

@@ -18,6 +18,7 @@ constexpr std::size_t kRecordSize = 0x00, kHeaderSize = 0x02, kFileType = 0x04, 
 constexpr std::size_t kFieldInfoV3 = 0x58, kFieldInfoV4 = 0x78;
 constexpr std::size_t kBlockHeader = 6;
 constexpr std::uint32_t kMemoBlock = 4096;
+constexpr std::size_t kBlobPrefix = 8;  // graphic and OLE blobs
 constexpr std::int64_t kLastDay = 3652059;  // 9999-12-31 on the scale where 0001-01-01 is day 1
 constexpr double kMsPerDay = 86400000.0;
 
@@ -56,6 +57,21 @@ std::string fold(const std::string& s) {
 }
 
 std::string str(std::int64_t v) { return std::to_string(v); }
+
+// Every error starts with a Turkish sentence saying what failed and where; the reader's own detail follows on
+// a line of its own. File names are UTF-8, field names Windows-1254: both are shown in UTF-8.
+[[noreturn]] void raise(const std::string& sentence, const std::string& detail) {
+    throw Error(sentence + "\r\n" + detail);
+}
+std::string notATable(const std::string& file) { return file + " okunamadı: bir Paradox veri tablosu değil."; }
+std::string cutShort(const std::string& file) { return file + " tablosu okunamadı: dosya eksik, sonu kesilmiş."; }
+std::string damagedHeader(const std::string& file) { return file + " tablosu okunamadı: başlığı bozuk."; }
+std::string damagedBlocks(const std::string& file) {
+    return file + " tablosu okunamadı: kayıt blokları bozuk ya da dosya kesilmiş.";
+}
+std::string place(const std::string& file, std::int64_t record, const std::string& field1254) {
+    return file + " tablosunun " + str(record) + ". kaydındaki " + codepage::toUtf8(field1254) + " alanı";
+}
 
 // Size in the record that each fixed-size type must have (0: variable).
 int fixedSize(FieldType t) {
@@ -136,17 +152,19 @@ bool isBinary(FieldType type) {
 
 Header parseHeader(const Source& db) {
     const std::string& name = db.name();
-    auto fail = [&](const std::string& what) -> void { throw Error(name + ": " + what); };
+    auto notTable = [&](const std::string& what) -> void { raise(notATable(name), name + ": " + what); };
+    auto truncated = [&](const std::string& what) -> void { raise(cutShort(name), name + ": " + what); };
+    auto fail = [&](const std::string& what) -> void { raise(damagedHeader(name), name + ": " + what); };
 
     unsigned char fixed[kFieldInfoV4] = {};
     if (db.size() < kFieldInfoV3 || !db.read(0, fixed, std::min<std::uint64_t>(db.size(), sizeof fixed)))
-        fail("too short to be a Paradox table (truncated)");
+        truncated("too short to be a Paradox table (truncated)");
     const int version = fixed[kFileVersion];
-    if (version < 3 || version > 12) fail("not a Paradox 3.x to 7 table (file version " + str(version) + ")");
+    if (version < 3 || version > 12) notTable("not a Paradox 3.x to 7 table (file version " + str(version) + ")");
     const int fileType = fixed[kFileType];
-    if (fileType != 0 && fileType != 2) fail("not a Paradox data table (file type " + str(fileType) + ")");
+    if (fileType != 0 && fileType != 2) notTable("not a Paradox data table (file type " + str(fileType) + ")");
     const std::size_t infoStart = version <= 4 ? kFieldInfoV3 : kFieldInfoV4;
-    if (db.size() < infoStart) fail("header cut short (truncated)");
+    if (db.size() < infoStart) truncated("header cut short (truncated)");
 
     const std::uint32_t recordSize = le16(fixed + kRecordSize);
     const std::uint32_t headerSize = le16(fixed + kHeaderSize);
@@ -156,10 +174,10 @@ Header parseHeader(const Source& db) {
     if (numFields < 1 || numFields > 255) fail("damaged header (" + str(numFields) + " fields)");
     const std::size_t nf = static_cast<std::size_t>(numFields);
     if (headerSize < infoStart + 2 * nf) fail("damaged header (header size " + str(headerSize) + ")");
-    if (headerSize > db.size()) fail("header cut short (truncated)");
+    if (headerSize > db.size()) truncated("header cut short (truncated)");
 
     std::string hdr(headerSize, '\0');
-    if (!db.read(0, hdr.data(), hdr.size())) fail("header cannot be read (truncated)");
+    if (!db.read(0, hdr.data(), hdr.size())) truncated("header cannot be read (truncated)");
     const auto* h = reinterpret_cast<const unsigned char*>(hdr.data());
 
     Header out;
@@ -201,7 +219,8 @@ Header parseHeader(const Source& db) {
     std::vector<std::string> names;
     if (!parseNames(hdr, pointers + areas[0], nf, names) && !parseNames(hdr, pointers + areas[1], nf, names))
         fail("damaged header (field names)");
-    for (std::size_t i = 0; i < nf; ++i) out.fields[i].name = codepage::toCp1254(names[i], out.info.codePage);
+    for (std::size_t i = 0; i < nf; ++i)
+        out.fields[i].name = codepage::tableTextToCp1254(names[i], out.info.codePage);
     return out;
 }
 
@@ -209,10 +228,11 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     : db_(std::move(db)), openMemo_(std::move(openMemo)), memoName_(std::move(memoName)) {
     header_ = parseHeader(*db_);
     if (header_.info.encrypted)
-        fail("the table is password-protected (encrypted); remove the password with Paradox before reading it");
+        fail(db_->name() + " tablosu okunamadı: parola ile korunuyor (şifreli). Lütfen parolayı Paradox ile kaldırınız.",
+             "the table is password-protected (encrypted); remove the password with Paradox before reading it");
 
     unsigned char fixed[kFieldInfoV3];
-    if (!db_->read(0, fixed, sizeof fixed)) fail("header cannot be read (truncated)");
+    if (!db_->read(0, fixed, sizeof fixed)) fail(cutShort(db_->name()), "header cannot be read (truncated)");
     recordSize_ = le16(fixed + kRecordSize);
     headerSize_ = le16(fixed + kHeaderSize);
     blockSize_ = static_cast<std::uint32_t>(fixed[kMaxTableSize]) * 1024;
@@ -229,29 +249,33 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     const std::uint64_t dataBytes = db_->size() - headerSize_;
     const std::uint64_t blocksInFile = (dataBytes + blockSize_ - 1) / blockSize_;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<std::uint64_t>(blocksInFile, 65536)) + 1, false);
+    auto broken = [&](const std::string& what) -> void { fail(damagedBlocks(db_->name()), what); };
     std::uint32_t block = le16(fixed + kFirstBlock);
+    // Paradox leaves a table without records as its header alone, its first-block field often still at 1:
+    // nothing is in use, so nothing is missing. A header that promises records with no block is truncation.
+    if (blocksInFile == 0 && header_.info.recordCount == 0) block = 0;
     std::int64_t total = 0;
     while (block != 0) {
         if (block > blocksInFile)
-            fail("block chain points to block " + str(block) + " but the file holds " + str(static_cast<std::int64_t>(blocksInFile)) +
-                 " (truncated or damaged)");
-        if (seen[block]) fail("damaged block chain (it loops at block " + str(block) + ")");
+            broken("block chain points to block " + str(block) + " but the file holds " +
+                   str(static_cast<std::int64_t>(blocksInFile)) + " (truncated or damaged)");
+        if (seen[block]) broken("damaged block chain (it loops at block " + str(block) + ")");
         seen[block] = true;
         const std::uint64_t start = headerSize_ + static_cast<std::uint64_t>(block - 1) * blockSize_;
         unsigned char bh[kBlockHeader];
-        if (!db_->read(start, bh, sizeof bh)) fail("block " + str(block) + " cut short (truncated)");
+        if (!db_->read(start, bh, sizeof bh)) broken("block " + str(block) + " cut short (truncated)");
         const std::uint32_t next = le16(bh);
         const std::int16_t lastOffset = static_cast<std::int16_t>(le16(bh + 4));
         if (lastOffset >= 0) {
             if (static_cast<std::uint32_t>(lastOffset) % recordSize_ != 0)
-                fail("damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
+                broken("damaged block " + str(block) + " (record area " + str(lastOffset) + ")");
             const std::uint32_t records = static_cast<std::uint32_t>(lastOffset) / recordSize_ + 1;
             const std::uint64_t bytes = static_cast<std::uint64_t>(records) * recordSize_;
             if (kBlockHeader + bytes > blockSize_)
-                fail("damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
-            if (!db_->contains(start + kBlockHeader, bytes)) fail("block " + str(block) + " cut short (truncated)");
+                broken("damaged block " + str(block) + " (" + str(records) + " records do not fit in it)");
+            if (!db_->contains(start + kBlockHeader, bytes)) broken("block " + str(block) + " cut short (truncated)");
             total += records;
-            if (total > std::numeric_limits<std::int32_t>::max()) fail("damaged block chain (too many records)");
+            if (total > std::numeric_limits<std::int32_t>::max()) broken("damaged block chain (too many records)");
             chain_.push_back({block, records});
         }
         block = next;
@@ -260,10 +284,14 @@ Reader::Reader(std::unique_ptr<Source> db, MemoOpener openMemo, std::string memo
     first();
 }
 
-void Reader::fail(const std::string& what) const { throw Error(db_->name() + ": " + what); }
+void Reader::fail(const std::string& sentence, const std::string& what) const {
+    raise(sentence, db_->name() + ": " + what);
+}
 
 void Reader::failField(std::size_t index, const std::string& what) const {
-    throw Error(db_->name() + ": record " + str(recordNo_) + ", field " + header_.fields[index].name + ": " + what);
+    const std::string& field = header_.fields[index].name;
+    raise(place(db_->name(), recordNo_, field) + " okunamadı: değeri bozuk.",
+          db_->name() + ": record " + str(recordNo_) + ", field " + codepage::toUtf8(field) + ": " + what);
 }
 
 void Reader::first() {
@@ -293,7 +321,8 @@ void Reader::loadBlock() {
     block_.resize(static_cast<std::size_t>(c.records) * recordSize_);
     if (!db_->read(start, block_.data(), block_.size())) {
         eof_ = true;
-        fail("block " + str(c.block) + " cannot be read (the file was cut short while open)");
+        fail(db_->name() + " tablosunun " + str(recordNo_) + ". kaydı okunamadı: dosya okunurken kısaldı.",
+             "block " + str(c.block) + " cannot be read (the file was cut short while open)");
     }
 }
 
@@ -303,13 +332,16 @@ std::optional<std::size_t> Reader::fieldIndex(const std::string& name) const {
     return it->second;
 }
 
-const Source& Reader::memo() const {
+const Source& Reader::memo(std::size_t index) const {
     if (!memoTried_) {
         memoTried_ = true;
         if (openMemo_) memo_ = openMemo_();
     }
-    if (!memo_) throw Error(memoName_ + ": memo file not found; record " + str(recordNo_) + " of " + db_->name() +
-                            " keeps its memo there");
+    if (!memo_)
+        raise(memoName_ + " not dosyası bulunamadı: " + place(db_->name(), recordNo_, header_.fields[index].name) +
+                  " okunamadı.",
+              memoName_ + ": memo file not found; record " + str(recordNo_) + " of " + db_->name() +
+                  " keeps its memo there");
     return *memo_;
 }
 
@@ -330,10 +362,11 @@ Value Reader::blob(std::size_t index, const unsigned char* p) const {
                                  str(static_cast<std::int64_t>(leader)));
         data.assign(reinterpret_cast<const char*>(p), length);
     } else {
-        const Source& mb = memo();
+        const Source& mb = memo(index);
         auto mbFail = [&](const std::string& what) -> void {
-            throw Error(mb.name() + ": " + what + " (record " + str(recordNo_) + ", field " + f.name + " of " +
-                        db_->name() + ")");
+            raise(mb.name() + " not dosyası bozuk ya da eksik: " + place(db_->name(), recordNo_, f.name) + " okunamadı.",
+                  mb.name() + ": " + what + " (record " + str(recordNo_) + ", field " + codepage::toUtf8(f.name) +
+                      " of " + db_->name() + ")");
         };
         const std::uint32_t slot = where & 0xFF;
         const std::uint64_t base = where & 0xFFFFFF00u;
@@ -367,12 +400,20 @@ Value Reader::blob(std::size_t index, const unsigned char* p) const {
         data.resize(length);
         if (!mb.read(at, data.data(), length)) mbFail("memo file cut short (truncated)");
     }
+    // Graphic and OLE blobs begin with eight more bytes of header than memos, counted in their length: an
+    // unknown word, then the blob's own size, eight less. Data that does not start that way is kept whole.
+    if ((f.type == FieldType::Graphic || f.type == FieldType::Ole) && data.size() >= kBlobPrefix &&
+        le32(reinterpret_cast<const unsigned char*>(data.data()) + 4) == data.size() - kBlobPrefix)
+        data.erase(0, kBlobPrefix);
     return data;
 }
 
 Value Reader::value(std::size_t index, bool convertText) const {
-    if (eof_) fail("no current record");
-    if (index >= header_.fields.size()) fail("no field number " + str(static_cast<std::int64_t>(index)));
+    if (eof_) fail(db_->name() + " tablosundan değer okunamadı: okunacak kayıt kalmadı.", "no current record");
+    if (index >= header_.fields.size())
+        fail(db_->name() + " tablosundan değer okunamadı: " + str(static_cast<std::int64_t>(index) + 1) +
+                 ". alan yok.",
+             "no field number " + str(static_cast<std::int64_t>(index)));
     const Field& f = header_.fields[index];
     const unsigned char* p = block_.data() + static_cast<std::size_t>(inBlock_) * recordSize_ + offsets_[index];
     const std::size_t size = static_cast<std::size_t>(f.size);
@@ -382,9 +423,13 @@ Value Reader::value(std::size_t index, bool convertText) const {
         case FieldType::Alpha: {
             std::size_t n = 0;
             while (n < size && p[n] != 0) ++n;
+            // Paradox 3.x pads alpha fields with blanks where later versions end them with zeros; the padding
+            // is no part of the value (codes, group names and wordings are compared whole).
+            if (convertText && header_.info.fileVersion <= 4)
+                while (n > 0 && p[n - 1] == ' ') --n;
             if (n == 0) return kNull;
             std::string s(reinterpret_cast<const char*>(p), n);
-            return convertText ? codepage::toCp1254(s, cp) : s;
+            return convertText ? codepage::tableTextToCp1254(s, cp) : s;
         }
         case FieldType::Memo:
         case FieldType::Blob:
@@ -393,7 +438,7 @@ Value Reader::value(std::size_t index, bool convertText) const {
         case FieldType::Graphic: {
             Value v = blob(index, p);
             if (f.type == FieldType::Memo && convertText)
-                if (auto* s = std::get_if<std::string>(&v)) return codepage::toCp1254(*s, cp);
+                if (auto* s = std::get_if<std::string>(&v)) return codepage::tableTextToCp1254(*s, cp);
             return v;
         }
         case FieldType::Bytes:

@@ -37,7 +37,8 @@ public:
     bool eof() const { return eof_; }
 
     std::optional<std::size_t> fieldIndex(const std::string& name) const;
-    // `convertText`: alpha and memo text to Windows-1254; otherwise in the table's own code page.
+    // `convertText`: alpha and memo text to Windows-1254, without the blanks that pad alpha fields of Paradox
+    // 3.x tables; otherwise the bytes as stored, in the table's own code page.
     Value value(std::size_t index, bool convertText) const;
 
 private:
@@ -48,8 +49,9 @@ private:
 
     void loadBlock();
     Value blob(std::size_t index, const unsigned char* p) const;
-    const Source& memo() const;
-    [[noreturn]] void fail(const std::string& what) const;
+    const Source& memo(std::size_t index) const;
+    // Throws Error: the Turkish sentence, then the file's name and `what` on a line of their own.
+    [[noreturn]] void fail(const std::string& sentence, const std::string& what) const;
     [[noreturn]] void failField(std::size_t index, const std::string& what) const;
 
     std::unique_ptr<Source> db_;

@@ -64,13 +64,14 @@ std::unique_ptr<Source> openFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
-        if (err == ENOENT) throw Error(path + ": file not found");
-        throw Error(path + ": cannot be opened for reading (" + std::strerror(err) + ")");
+        if (err == ENOENT) throw Error(path + " dosyası bulunamadı.\r\n" + path + ": file not found");
+        throw Error(path + " dosyası okunmak üzere açılamadı.\r\n" + path + ": cannot be opened for reading (" +
+                    std::strerror(err) + ")");
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Error(path + ": not a regular file");
+        throw Error(path + " okunamadı: bir dosya değil.\r\n" + path + ": not a regular file");
     }
     return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), path);
 }

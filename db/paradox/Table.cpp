@@ -1,5 +1,6 @@
 #include "db/paradox/Table.h"
 
+#include "db/Codepage.h"
 #include "db/FileSystem.h"
 #include "db/paradox/Reader.h"
 #include "db/paradox/Source.h"
@@ -35,7 +36,7 @@ void Table::setFolder(const std::string& folderUtf8) { folder_ = folderUtf8; }
 void Table::open() {
     close();
     std::string path = fsys::resolve(folder_.empty() ? fileName_ : fsys::join(folder_, fileName_));
-    if (!fsys::fileExists(path)) throw Error(path + ": table not found");
+    if (!fsys::fileExists(path)) throw Error(path + " tablosu bulunamadı.\r\n" + path + ": table not found");
     std::string memoPath = memoPathFor(path);
     auto db = openFile(path);
     auto openMemo = [memoPath]() -> std::unique_ptr<Source> {
@@ -52,7 +53,8 @@ bool Table::active() const { return reader_ != nullptr; }
 
 namespace {
 [[noreturn]] void notOpen(const std::string& name, const std::string& fileName) {
-    throw Error(fileName + ": table " + name + " is not open");
+    throw Error(fileName + " tablosu okunamadı: " + name + " açık değil.\r\n" + fileName + ": table " + name +
+                " is not open");
 }
 }  // namespace
 
@@ -88,7 +90,10 @@ bool Table::hasField(const std::string& field) const { return reader_ && reader_
 Value Table::value(const std::string& field) const {
     if (!reader_) notOpen(name_, fileName_);
     auto index = reader_->fieldIndex(field);
-    if (!index) throw Error(path_ + ": no field " + field);
+    if (!index) {
+        const std::string shown = codepage::toUtf8(field);
+        throw Error(path_ + " tablosunda " + shown + " alanı bulunamadı.\r\n" + path_ + ": no field " + shown);
+    }
     return reader_->value(*index, true);
 }
 

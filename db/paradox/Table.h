@@ -14,7 +14,8 @@
 
 namespace db::paradox {
 
-// A table that cannot be read: the message is Turkish-free plain text naming the file and what is wrong.
+// A table that cannot be read. The message starts with a Turkish sentence saying what failed and where (file,
+// record, field), in UTF-8; the reader's own detail, in English, follows on a line of its own after "\r\n".
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -104,12 +105,15 @@ public:
     const std::vector<Field>& fields() const;
     bool hasField(const std::string& field) const;
 
-    // Raw value of the current record. NULL is an empty field. Alpha and memo: Windows-1254 text; short, long,
+    // Raw value of the current record. NULL is an empty field. Alpha and memo: Windows-1254 text as the old
+    // programs received it (a DOS code page converted, a Windows code page or none passed byte for byte,
+    // codepage::tableTextToCp1254; the blank padding of Paradox 3.x alpha fields dropped); short, long,
     // autoincrement: integer; number, money, BCD: double; logical: integer 1 or 0; date, time, timestamp as
     // such; binary fields: their bytes as a string.
     Value value(const std::string& field) const;
-    // The same by position in fields(); with `convertText` false, alpha and memo text stays in the table's own
-    // code page (info().codePage), for tools that convert it straight to UTF-8.
+    // The same by position in fields(); with `convertText` false, alpha and memo text stays as stored, in the
+    // table's own code page (info().codePage) and with the blank padding of Paradox 3.x alpha fields, for tools
+    // that show a table as it is.
     Value value(std::size_t fieldIndex, bool convertText = true) const;
     // Path of the .DB as found on disk (after open).
     const std::string& path() const { return path_; }

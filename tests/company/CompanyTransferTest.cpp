@@ -65,15 +65,16 @@ TEST_F(CompanyTest, TheListDefaultsYearsAndRefusesInsertsAndDeletes) {
     EXPECT_FALSE(list.insertRow({}));
     EXPECT_FALSE(list.deleteRow(0));
     EXPECT_EQ(list.size(), 4u);
-    // Enter after an edit refreshes the folder; an emptied year leaves an empty segment and counts as 0.
-    list.setYear(3, 2005);
+    // Enter after an edit refreshes the folder; an emptied year is refused and the row keeps its year (its
+    // folder would end in an empty segment no database could be opened from).
+    EXPECT_TRUE(list.setYear(3, 2005));
     EXPECT_EQ(list.row(3).DBYOLU, dst + "/D/2004") << "the folder follows only on Enter";
     list.refreshPath(3);
     EXPECT_EQ(list.row(3).DBYOLU, dst + "/D/2005");
-    list.setYear(0, std::nullopt);
+    EXPECT_FALSE(list.setYear(0, std::nullopt));
     list.refreshPath(0);
-    EXPECT_EQ(list.row(0).DBYOLU, dst + "/A/");
-    EXPECT_EQ(list.year(0), 0);
+    EXPECT_EQ(list.row(0).DBYOLU, dst + "/A/" + std::to_string(thisYear));
+    EXPECT_EQ(list.year(0), thisYear);
 }
 
 TEST_F(CompanyTest, ASecondShowingFillsTheListAgain) {

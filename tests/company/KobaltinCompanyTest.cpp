@@ -116,6 +116,39 @@ TEST_F(KobaltinTest, CountersAdvanceTheCodeGeneratorsRoundedHalfToEven) {
         << "an empty counter leaves the generator where it was";
 }
 
+// A default working year or a counter no whole number of its kind can hold stops the run naming the company
+// and the field; nothing is registered, and the same target takes the next attempt.
+TEST_F(KobaltinTest, NumbersOutOfTheirIntegersRangeStopTheRunNamingCompanyAndField) {
+    struct Case {
+        const char* field;
+        double number1, crno, stno;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NUMBER1", 3e9, 0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) sirket.DB tablosundaki NUMBER1 alanı (3000000000) çalışma yılı olamaz"},
+        {"NUMBER1", 1e300, 0, 0, "NUMBER1 alanı (1e+300)"},
+        {"CRNO", 2005, 2147483648.0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) ayar.DB tablosundaki CRNO sayacı (2147483648) tam sayı sınırlarının dışında."},
+        {"STNO", 2005, 0, -1e19, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", c.number1}}});
+        kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", c.crno}, {"STNO", c.stno}}}}});
+        op.messages.clear();
+        op.passwords = {std::string("masterkey")};  // an error clears the login: each attempt logs in again
+        EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
+        ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
+        EXPECT_NE(op.messages[0].text.find(c.message), std::string::npos) << op.messages[0].text;
+        EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    }
+    // The largest counters a generator step holds still pass.
+    kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", 2005.0}}});
+    kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", 2147483647.0}, {"STNO", -2147483648.0}}}}});
+    op.passwords = {std::string("masterkey")};
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(db::asInt64(scalar(target("A", 2005), "SELECT GEN_ID(CARIKODU_GEN, 0) FROM RDB$DATABASE")), 2147483647);
+}
+
 TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) {
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
     kobaltin::writeCompany(src + "/A", {});
@@ -123,18 +156,23 @@ TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) 
     up.options.CheckSTGR = false;
     EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
     ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_NE(op.messages[0].text.find("s_grup.DB"), std::string::npos) << op.messages[0].text;
+    EXPECT_EQ(op.messages[0].text.rfind(src + "/A/s_grup.DB tablosu bulunamadı.", 0), 0u) << op.messages[0].text;
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }
 
 TEST_F(KobaltinTest, FileNamesAreFoundWithoutRegardToCase) {
-    kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}},
+                          Record{{"SIRKET_KOD", t("ŞUBEİ")}, {"KISA_AD", t("Şube")}, {"NUMBER1", 2005.0}}});
     fs::rename(src + "/sirket.DB", src + "/SIRKET.DB");
     kobaltin::writeCompany(src + "/A", {{"Cari.DB", {Record{{"CARIKODU", t("c1")}, {"NOT", t(repeat("x", 300))}}}}});
     fs::rename(src + "/A/Cari.DB", src + "/A/CARI.DB");
     fs::rename(src + "/A/Cari.MB", src + "/A/cari.mb");
+    // The company folder in Turkish lower case.
+    kobaltin::writeCompany(src + "/şubei", {{"Cari.DB", {Record{{"CARIKODU", t("c2")}}}}});
     ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(count(target("A", 2005), "CARI"), 1);
+    EXPECT_EQ(db::asString(scalar(target("ŞUBEİ", 2005), "SELECT CARIKODU FROM CARI")), "C2");
 }
 
 TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
@@ -159,6 +197,99 @@ TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
     ASSERT_EQ(groups.size(), 2u) << "no row is dropped for a character the target cannot hold";
     EXPECT_EQ(db::asString(groups[0][0]), "Kutu ???");
     EXPECT_EQ(db::asString(groups[1][0]), "Toptan");
+}
+
+// Tables labelled with the Windows Western code page hold the old Turkish program's own bytes: every Turkish
+// letter arrives, and codes that differ only in ğ ı ş Ğ İ Ş stay two codes.
+TEST_F(KobaltinTest, EveryTurkishLetterArrivesFromTablesLabelled1252) {
+    const std::string letters = "ÇçĞğİıÖöŞşÜü";
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Işık " + letters)},
+                                 {"UNVAN", t("Işıklı Ağaç Şirketi")}, {"ADRES", t("Gülşen Sk.\r\nİzmir")},
+                                 {"NUMBER1", 2005.0}}},
+                         1252);
+    kobaltin::writeCompany(
+        src + "/A",
+        {{"Cari.DB",
+          {Record{{"CARIKODU", t("aş")}, {"AD", t(letters)}, {"SOYAD", t("Öztürk")}, {"NOT", t("Not: " + letters)},
+                  {"KTBRC", 5.0}},
+           Record{{"CARIKODU", t("ağ")}, {"AD", t("Ağ")}}, Record{{"CARIKODU", t("aı")}}, Record{{"CARIKODU", t("ai")}}}},
+         {"c_grup.DB", {Record{{"GRUPADI", t("Şişeciler")}}, Record{{"GRUPADI", t("Şişeciler")}}}},
+         {"Stok.DB", {Record{{"STOKKODU", t("çğış")}, {"CINS", t(letters)},
+                             {"UYARI", t("Stok (-) eksiye düşerse uyar")}, {"MIKKAL", 2.0}}}},
+         {"s_grup.DB", {Record{{"GRUPADI", t("Gıda")}}}},
+         {"doviz.DB", {Record{{"SIMGE", t("TL")}, {"DOVIZ", t("Türk Lirası")}, {"ACIKLAMA", t(letters)}}}},
+         {"ayar.DB", {Record{{"FIRMA", t(letters)}}}}},
+        1252);
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    auto registry = query(dst + "/Sirket.FDB", "SELECT KISAAD, TICARIUNVAN, ADRES1 FROM SIRKET");
+    ASSERT_EQ(registry.size(), 1u);
+    EXPECT_EQ(db::asString(registry[0][0]), w("Işık " + letters));
+    EXPECT_EQ(db::asString(registry[0][1]), w("Işıklı Ağaç Şirketi"));
+    EXPECT_EQ(db::asString(registry[0][2]), w("Gülşen Sk.  İzmir"));
+    const std::string db = target("A", 2005);
+    auto cards = query(db, "SELECT CARIKODU, ADI, SOYADI, NOT1 FROM CARI ORDER BY BLCRKODU");
+    ASSERT_EQ(cards.size(), 4u) << "no two codes collide";
+    EXPECT_EQ(db::asString(cards[0][0]), w("AŞ"));
+    EXPECT_EQ(db::asString(cards[0][1]), w(letters));
+    EXPECT_EQ(db::asString(cards[0][2]), w("Öztürk"));
+    EXPECT_EQ(db::asString(cards[0][3]), w("Not: " + letters));
+    EXPECT_EQ(db::asString(cards[1][0]), w("AĞ"));
+    EXPECT_EQ(db::asString(cards[2][0]), "AI");
+    EXPECT_EQ(db::asString(cards[3][0]), w("Aİ"));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT ADSOYAD FROM CARIHR")), w(letters + " Öztürk"));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT GRUP_ADI FROM CARIGRUP")), w("Şişeciler"));
+    EXPECT_EQ(count(db, "CARIGRUP"), 1);
+    auto stock = query(db, "SELECT STOKKODU, CINSI, UYARI FROM STOK");
+    ASSERT_EQ(stock.size(), 1u);
+    EXPECT_EQ(db::asString(stock[0][0]), w("ÇĞIŞ"));
+    EXPECT_EQ(db::asString(stock[0][1]), w(letters));
+    EXPECT_EQ(db::asString(stock[0][2]), "1") << "the warning's wording with ü and ş is recognised";
+    EXPECT_EQ(db::asString(scalar(db, "SELECT CINSI FROM STOKHR")), w(letters));
+    EXPECT_EQ(db::asString(scalar(db, "SELECT GRUP_ADI FROM STOKGRUP")), w("Gıda"));
+    auto currency = query(db, "SELECT DOVIZ, ACIKLAMA1 FROM DOVIZ");
+    ASSERT_EQ(currency.size(), 1u);
+    EXPECT_EQ(db::asString(currency[0][0]), w("Türk Lirası"));
+    EXPECT_EQ(db::asString(currency[0][1]), w(letters));
+}
+
+// Paradox 3.x pads alpha fields with blanks and labels no code page: the padding is no part of a value, and
+// the text is the old program's own Turkish bytes.
+TEST_F(KobaltinTest, APadded3xCompanyArrivesWithoutItsPadding) {
+    auto padded = [](const std::string& utf8, std::size_t size) {
+        std::string s = w(utf8);
+        return db::Value(s + std::string(size - s.size(), ' '));
+    };
+    kobaltin::writeTable(src, "sirket.DB",
+                         {Record{{"SIRKET_KOD", padded("A", 8)}, {"KISA_AD", padded("Gıda Pazarı", 30)},
+                                 {"NUMBER1", 2005.0}}},
+                         0, 3);
+    kobaltin::writeCompany(
+        src + "/A",
+        {{"Cari.DB", {Record{{"CARIKODU", padded("çiçek", 30)}, {"GRUBU", padded("Toptan", 15)}, {"KTBRC", 10.0}}}},
+         {"c_grup.DB", {Record{{"GRUPADI", padded("Toptan", 15)}}, Record{{"GRUPADI", t("Toptan")}}}},
+         {"Stok.DB",
+          {Record{{"STOKKODU", padded("kalem", 30)}, {"UYARI", padded("Uyarma", 30)}},
+           Record{{"STOKKODU", padded("silgi", 30)}, {"UYARI", padded("Stok (-) eksiye düşerse uyar", 30)}}}},
+         {"s_grup.DB", {Record{{"GRUPADI", padded("Kırtasiye", 15)}}, Record{{"GRUPADI", padded("Kırtasiye", 15)}}}},
+         {"doviz.DB", {Record{{"SIMGE", padded("USD", 4)}}}}},
+        0, 3);
+    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(op.listed[0], "A|2005|" + dst + "/A/2005") << "the company folder is the code without its padding";
+    EXPECT_EQ(db::asString(scalar(dst + "/Sirket.FDB", "SELECT KISAAD FROM SIRKET")), w("Gıda Pazarı"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT CARIKODU FROM CARI")), w("ÇİÇEK"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT CARIKODU FROM CARIHR")), w("ÇİÇEK"));
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT GRUBU FROM CARI")), "Toptan");
+    auto groups = query(target("A", 2005), "SELECT GRUP_ADI FROM CARIGRUP");
+    ASSERT_EQ(groups.size(), 1u) << "a padded and an unpadded name are one group";
+    auto stock = query(target("A", 2005), "SELECT STOKKODU, UYARI FROM STOK ORDER BY BLSTKODU");
+    ASSERT_EQ(stock.size(), 2u);
+    EXPECT_EQ(db::asString(stock[0][0]), "KALEM");
+    EXPECT_EQ(db::asString(stock[0][1]), "0") << "the wording is recognised";
+    EXPECT_EQ(db::asString(stock[1][1]), "1");
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT GRUP_ADI FROM STOKGRUP")), w("Kırtasiye"));
+    EXPECT_EQ(count(target("A", 2005), "STOKGRUP"), 1);
+    EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT SIMGE FROM DOVIZ")), "USD");
 }
 
 TEST_F(KobaltinTest, TheSourceFolderIsOnlyRead) {

@@ -88,3 +88,26 @@ TEST(FileSystem, NamesResolveWithoutRegardToCase) {
     EXPECT_TRUE(db::fsys::copyFile(tmp / "DATA/sirket.db", tmp / "DATA/A/B/2005/kopya.db"));
     EXPECT_FALSE(db::fsys::copyFile(tmp / "DATA/yok.db", tmp / "DATA/A/kopya.db"));
 }
+
+TEST(FileSystem, TurkishLettersMatchWithoutRegardToCase) {
+    testsupport::TempDir tmp;
+    struct Name {
+        const char* onDisk;
+        const char* asked;
+    };
+    const Name names[] = {
+        {"ŞUBE", "şube"}, {"çiçek", "ÇİÇEK"},  {"DOĞU", "doğu"},   {"Öğretmen", "ÖĞRETMEN"},
+        {"ÜRÜN", "ürün"}, {"IŞIK", "ışık"},    {"istanbul", "İSTANBUL"}, {"İZMİR", "izmir"},
+        {"Işıl", "IŞIL"}, {"KAYNAK.DB", "kaynak.db"},
+    };
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.asked);
+        std::filesystem::create_directories(tmp / n.onDisk);
+        std::ofstream(tmp / (std::string(n.onDisk) + "/Cari.DB")) << "x";
+        EXPECT_EQ(db::fsys::resolve(tmp / (std::string(n.asked) + "/CARI.DB")), tmp / (std::string(n.onDisk) + "/Cari.DB"));
+        EXPECT_TRUE(db::fsys::folderExists(tmp / n.asked));
+    }
+    // Other letters still differ.
+    EXPECT_FALSE(db::fsys::folderExists(tmp / "SUBE"));
+    EXPECT_FALSE(db::fsys::folderExists(tmp / "ogretmen"));
+}

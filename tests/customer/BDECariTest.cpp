@@ -250,6 +250,22 @@ TEST_F(BDECustomerRun, BalanceTotalsBecomeOpeningEntries) {
     }
 }
 
+// A currency card without a currency code looks its rate up under the empty code too, as any other code;
+// here the target keeps currencies without a symbol, so the rate row without one arrives as well.
+TEST_F(BDECustomerRun, AnEmptyCurrencyCodeIsLookedUpLikeAnyOther) {
+    execSql(dst + "/DBBackup/Mirkado.Fdb", "ALTER TABLE DOVIZ ALTER SIMGE DROP NOT NULL");
+    writeTable(company, "doviz.DB", kDoviz,
+               {{{"SIMGE", std::string("USD")}, {"ALIS", 2.4}, {"SATIS", 2.5}}, {{"ALIS", 1.5}, {"SATIS", 2.0}}});
+    run({{{"CARIKODU", std::string("E")}, {"DVZKUL", std::int64_t{1}}, {"DTBRC", 10.0}}});
+    auto got = entries("E");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(db::isNull(got[0][2]));
+    EXPECT_DOUBLE_EQ(num(got[0][4]), 10);
+    EXPECT_DOUBLE_EQ(num(got[0][5]), 1.5);
+    EXPECT_DOUBLE_EQ(num(got[0][6]), 2.0);
+    EXPECT_DOUBLE_EQ(num(got[0][3]), 20) << "the amount at the rate found";
+}
+
 TEST_F(BDECustomerRun, WithTheSettingOffCurrencyTotalsKeepOnlyLocalAmounts) {
     setting(false);
     run({{{"CARIKODU", std::string("D")},

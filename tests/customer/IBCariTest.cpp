@@ -260,6 +260,23 @@ TEST_F(IBCustomerRun, CurrencyCardsCarryTheirCurrencyOpeningsAndMovements) {
     EXPECT_EQ(dm.CariBk4_Ds.boundSql(), (std::vector<std::string>{"SELECT * FROM CARIBK", "WHERE BLCRKODU=1"}));
 }
 
+// Currency movements without a currency code make an entry under the empty code, whose rate is looked up like
+// any other's: a rate row whose symbol is empty is found (the target here keeps such a currency too).
+TEST_F(IBCustomerRun, AnEmptyCurrencyCodeIsLookedUpLikeAnyOther) {
+    execSql(dst + "/DBBackup/Mirkado.Fdb", "ALTER TABLE DOVIZ ALTER SIMGE DROP NOT NULL");
+    source("INSERT INTO DOVIZ (BLDVKODU, SIMGE, ALIS, SATIS) VALUES (3, '', 1.5, 2)");
+    card(1, "dvz", ", DVZKUL", ", '1'");
+    movement(1, "DVZ_BTUT, DVZKUL, DVZ_HSISLE", "10, '1', '1'");
+    runOk();
+    auto e = entries("DVZ");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_TRUE(db::isNull(e[0].at("DVZBRM")));
+    EXPECT_DOUBLE_EQ(num(e[0].at("DOVIZ")), 10);
+    EXPECT_DOUBLE_EQ(num(e[0].at("DVZ_ALIS")), 1.5);
+    EXPECT_DOUBLE_EQ(num(e[0].at("DVZ_SATIS")), 2);
+    EXPECT_DOUBLE_EQ(num(e[0].at("TUTAR")), 20);
+}
+
 TEST_F(IBCustomerRun, WithTheCurrencySettingOffCurrencyEntriesKeepOnlyLocalAmounts) {
     source("UPDATE AYAR SET DVZKUL = '0'");
     card(1, "dvz", ", DVZKUL, DVZBRM", ", '1', 'USD'");

@@ -117,15 +117,17 @@ TEST_F(CompanyDialogTest, EnterAfterAYearRefreshesTheFolderAndMovesOn) {
     EXPECT_EQ(dialog.grid()->currentIndex(), cell(1, CompanyModel::ColKod));
     EXPECT_EQ(list.row(0).DBYOLU, "C:/TORVANEX/SELVANTO5/DATA/ABC/2005");
 
-    // An emptied year: an empty segment, 0 for the transfer.
+    // An emptied year is refused: the cell keeps its year and the folder its last segment.
     goTo(2, CompanyModel::ColYear);
     guitest::press(dialog.grid(), Qt::Key_F2);
     guitest::press(dialog.grid(), Qt::Key_A, Qt::ControlModifier);
     guitest::press(dialog.grid(), Qt::Key_Backspace);
     guitest::press(dialog.grid(), Qt::Key_Return);
-    EXPECT_FALSE(list.row(2).CYILI.has_value());
-    EXPECT_EQ(list.year(2), 0);
-    EXPECT_EQ(list.row(2).DBYOLU, "C:/TORVANEX/SELVANTO5/DATA/ANK/");
+    EXPECT_EQ(list.year(2), 2007);
+    EXPECT_EQ(shown(2, CompanyModel::ColYear), QStringLiteral("2007"));
+    EXPECT_EQ(list.row(2).DBYOLU, "C:/TORVANEX/SELVANTO5/DATA/ANK/2007");
+    EXPECT_FALSE(dialog.model()->setData(cell(2, CompanyModel::ColYear), QString(), Qt::EditRole));
+    EXPECT_EQ(list.year(2), 2007);
 }
 
 TEST_F(CompanyDialogTest, TheYearCellTakesWholeNumbersOnly) {
@@ -133,7 +135,7 @@ TEST_F(CompanyDialogTest, TheYearCellTakesWholeNumbersOnly) {
         const char* keys;
         std::optional<int> year;
     };
-    const Typed cases[] = {{"20x1", 201}, {"1999.5", 19995}, {"abc", std::nullopt}, {"-12", -12}, {"99999999999", 999999999}};
+    const Typed cases[] = {{"20x1", 201}, {"1999.5", 19995}, {"abc", 2005}, {"-12", -12}, {"99999999999", 999999999}};
     for (const Typed& t : cases) {
         SCOPED_TRACE(t.keys);
         list.setYear(0, 2005);

@@ -170,6 +170,21 @@ std::vector<Case> cases() {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// An error starts with a Turkish sentence saying what failed and where: the table (and the memo file when
+// that is at fault), and for a value its record and field. The reader's own detail follows on its own line.
+void expectTurkishLead(const std::string& msg, const std::string& file, int record = 0, const std::string& field = "") {
+    const auto eol = msg.find("\r\n");
+    ASSERT_NE(eol, std::string::npos) << msg;
+    const std::string lead = msg.substr(0, eol);
+    EXPECT_NE(lead.find(file), std::string::npos) << lead;
+    EXPECT_NE(lead.find("Cari.DB"), std::string::npos) << lead;
+    EXPECT_TRUE(lead.find("okunamadı") != std::string::npos || lead.find("bulunamadı") != std::string::npos) << lead;
+    if (record) {
+        EXPECT_NE(lead.find("tablosunun " + std::to_string(record) + ". kaydındaki " + field + " alanı"), std::string::npos)
+            << lead;
+    }
+}
+
 bool isBad(const Case& c, int record, const std::string& field) {
     return c.outcome == Outcome::ValueFails && field == c.badField &&
            std::find(c.badRecords.begin(), c.badRecords.end(), record) != c.badRecords.end();
@@ -195,8 +210,8 @@ TEST_P(DamagedTable, GivesAClearErrorOrWhatItHonestlyHolds) {
             FAIL() << "opened a damaged table";
         } catch (const Error& e) {
             const std::string msg = e.what();
-            EXPECT_NE(msg.find("Cari.DB"), std::string::npos) << msg;
             EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+            expectTurkishLead(msg, "Cari.DB");
         }
         EXPECT_FALSE(t.active());
         return;
@@ -219,8 +234,8 @@ TEST_P(DamagedTable, GivesAClearErrorOrWhatItHonestlyHolds) {
                 ADD_FAILURE() << "a damaged value was read";
             } catch (const Error& e) {
                 const std::string msg = e.what();
-                EXPECT_NE(msg.find(c.namesMemoFile ? "Cari.MB" : "Cari.DB"), std::string::npos) << msg;
                 EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+                expectTurkishLead(msg, c.namesMemoFile ? "Cari.MB" : "Cari.DB", n, field.name);
             }
         }
         // What is intact keeps its value.

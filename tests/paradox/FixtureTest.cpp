@@ -33,7 +33,10 @@ TEST_P(FixtureTable, ReadsAsTheExpectedDump) {
     const std::string name = GetParam();
     std::vector<std::string> expected = expectedLines(name);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(db::paradox::dump::headerLine(db::paradox::readHeader(kFixtures + "/" + name)), expected[0]);
+    // A table without a code page is shown as the program reads it, and its header line says so.
+    std::string header = expected[0];
+    if (name == "AREACODE.DB") header.insert(header.find(" fields "), " (shown as 1254)");
+    EXPECT_EQ(db::paradox::dump::headerLine(db::paradox::readHeader(kFixtures + "/" + name)), header);
 
     Table t("T", name, 0);
     t.setFolder(kFixtures);
@@ -141,6 +144,48 @@ TEST(Fixtures, TypedReadingRules) {
     EXPECT_EQ(std::get<db::Timestamp>(ts.value("Timestamp")), (db::Timestamp{{2020, 2, 1}, {1, 0, 1, 0}}));
 }
 
+// Real tables of each kind of code page with Turkish text put into them as the old programs stored it: the
+// raw Windows-1254 bytes under a Windows label (1252) or none (3.x), translated bytes under a DOS one (850).
+// The dump shows each as stored, in its own code page, the blank padding of the 3.x table included.
+TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
+    struct Patch {
+        const char* table;
+        const char* field;
+        int record;
+        std::string find, put;  // bytes of the file replaced in place
+        std::string read;       // the value the program reads, Windows-1254
+        std::string shown;      // the field as paradox-dump prints it (UTF-8, the table's own code page)
+    };
+    const Patch patches[] = {
+        {"CUSTOMER.DB", "FirstName", 1, "Luke", "\xDE\xFE\xF0\xFD", "\xDE\xFE\xF0\xFD", "Þþðý"},
+        {"memo.db", "MEMO", 2, std::string("01234567890\n\0", 13), "\x80\x87\x99\x9A\xC9", "\xC7\xE7\xD6\xDC?567890\n",
+         "ÇçÖÜ╔567890\\n"},
+        {"AREACODE.DB", "Country", 1, "Egypt", "M\xFDs\xFDr", "M\xFDs\xFDr", "Mısır               |"},
+    };
+    for (const Patch& p : patches) {
+        SCOPED_TRACE(p.table);
+        testsupport::TempDir dir;
+        std::string bytes;
+        {
+            std::ifstream in(kFixtures + "/" + p.table, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            bytes = ss.str();
+        }
+        const auto at = bytes.find(p.find);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, p.put.size(), p.put);
+        std::ofstream(dir / p.table, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+        Table t("T", p.table, 0);
+        t.setFolder(dir.path());
+        t.open();
+        for (int i = 1; i < p.record; ++i) t.next();
+        EXPECT_EQ(t.asString(p.field), p.read) << "the blanks that pad a 3.x field are no part of its value";
+        EXPECT_NE(db::paradox::dump::recordLine(t).find(p.shown), std::string::npos) << db::paradox::dump::recordLine(t);
+    }
+}
+
 TEST(Fixtures, MemoFileFoundWithoutRegardToCase) {
     testsupport::TempDir dir;
     fs::copy_file(kFixtures + "/memo.db", dir / "MEMO.DB");
@@ -153,16 +198,33 @@ TEST(Fixtures, MemoFileFoundWithoutRegardToCase) {
     EXPECT_EQ(t.asString("MEMO"), "01234567890\n");
 }
 
-TEST(Fixtures, MissingTableIsAnErrorNamingIt) {
+TEST(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
     Table t("X", "Stok.DB", 0);
     t.setFolder(kFixtures);
     try {
         t.open();
         FAIL();
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Stok.DB"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(kFixtures + "/Stok.DB tablosu bulunamadı.\r\n", 0), 0u) << e.what();
     }
     EXPECT_FALSE(t.active());
+    try {
+        t.value("KOD");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Stok.DB tablosu okunamadı: X açık değil.\r\n", 0), 0u) << e.what();
+    }
+
+    Table c("C", "CUSTOMER.DB", 0);
+    c.setFolder(kFixtures);
+    c.open();
+    try {
+        c.value(db::codepage::fromUtf8("ŞEHİR"));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(kFixtures + "/CUSTOMER.DB tablosunda ŞEHİR alanı bulunamadı.\r\n", 0), 0u)
+            << e.what();
+    }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ TEST(ParadoxWriter, EveryFieldTypeReadsBack) {
         {"BYTES", FieldType::Bytes, 4, {std::string("\x01\x00\x02\x03", 4), std::string("\xff\xff\xff\xff", 4), db::kNull}},
         {"BLOB", FieldType::Blob, 10, {std::string("\x00\x01binary\x00", 9), std::string(3000, '\xAB'), db::kNull}},
         {"GRAPH", FieldType::Graphic, 20, {std::string("GIF89a"), std::string(700, '\x01'), db::kNull}},
+        {"OLE", FieldType::Ole, 10, {std::string("\xD0\xCF\x11\xE0", 4), std::string(5000, '\x02'), db::kNull}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +153,36 @@ TEST(ParadoxWriter, MemosInLeaderSharedBlocksAndSingleBlocks) {
     EXPECT_TRUE(single);
 }
 
+// A graphic or OLE blob has eight more bytes of header in the .MB than a memo, and its length counts them;
+// what the reader and paradox-dump give is the blob itself.
+TEST(ParadoxWriter, GraphicAndOleBlobsHaveTheirTrueSize) {
+    testsupport::TempDir dir;
+    ParadoxWriter w;
+    w.field("RESIM", FieldType::Graphic, 10).field("BELGE", FieldType::Ole, 10).field("NOT", FieldType::Memo, 10);
+    const std::string picture = "BM" + std::string(2998, '\x7F'), document(3000, '\x03'), memo(3000, 'm');
+    w.row({picture, document, memo});
+    w.write(dir.path(), "resim.DB", 1254);
+
+    const std::string mb = slurp(dir / "resim.MB");
+    for (std::size_t block : {std::size_t{4096}, std::size_t{4096 * 2}}) {
+        SCOPED_TRACE(block);
+        ASSERT_GT(mb.size(), block + 17);
+        EXPECT_EQ(mb[block], 2) << "a block of its own";
+        EXPECT_EQ(static_cast<unsigned char>(mb[block + 3]) | (static_cast<unsigned char>(mb[block + 4]) << 8), 3008)
+            << "the length counts the longer header";
+        EXPECT_EQ(static_cast<unsigned char>(mb[block + 13]) | (static_cast<unsigned char>(mb[block + 14]) << 8), 3000);
+        EXPECT_EQ(mb[block + 17], block == 4096 ? 'B' : '\x03') << "the data after seventeen bytes of header";
+    }
+    EXPECT_EQ(mb.substr(4096 * 3 + 9, 3), "mmm") << "a memo's data after nine";
+
+    Table t("T", "resim.DB", 0);
+    t.setFolder(dir.path());
+    t.open();
+    EXPECT_EQ(std::get<std::string>(t.value("RESIM")), picture);
+    EXPECT_EQ(std::get<std::string>(t.value("BELGE")), document);
+    EXPECT_EQ(db::paradox::dump::recordLine(t), "<3000 bytes>|<3000 bytes>|" + memo);
+}
+
 TEST(ParadoxWriter, ManySmallMemosSpreadOverSharedBlocks) {
     testsupport::TempDir dir;
     ParadoxWriter w;
@@ -168,40 +199,68 @@ TEST(ParadoxWriter, ManySmallMemosSpreadOverSharedBlocks) {
 
 struct CodePageCase {
     int codePage;
-    std::string cp1254;  // what the writer is given and the reader delivers
+    int version;
+    std::string given;   // Windows-1254 bytes, as the Turkish program stored them through its database engine
     std::string stored;  // the bytes in the file
+    std::string read;    // what the program reads: Windows-1254
+    const char* shown;   // what the dump prints: the table's own code page in UTF-8
 };
 
-TEST(ParadoxWriter, TextStoredInTheTablesCodePageArrivesAsWindows1254) {
+// The old engine translated DOS code pages only: a table labelled with a Windows code page, or with none,
+// holds the program's own Windows-1254 bytes, and reading them as another Windows code page would turn
+// every ğ ı ş Ğ İ Ş into '?'.
+TEST(ParadoxWriter, TurkishLettersArriveUnderEveryKindOfCodePage) {
     const std::string turkish = "\xDE\xFE\xD0\xF0\xDD\xFD\xDC\xFC\xD6\xF6\xC7\xE7";  // ŞşĞğİıÜüÖöÇç
+    const std::string latin = "\xDC\xFC\xD6\xF6\xC7\xE7";                             // ÜüÖöÇç
     const std::vector<CodePageCase> cases = {
-        {1254, turkish, turkish},
-        {857, turkish, "\x9E\x9F\xA6\xA7\x98\x8D\x9A\x81\x99\x94\x80\x87"},
-        {1252, "\xE9\xFC\xC7", "\xE9\xFC\xC7"},
-        {437, "\xE9\xFC\xC7", "\x82\x81\x80"},
-        {850, "\xE9\xFC\xC7", "\x82\x81\x80"},
+        {1254, 12, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},
+        {1252, 12, turkish, turkish, turkish, "ÞþÐðÝýÜüÖöÇç"},
+        {1250, 11, turkish, turkish, turkish, "ŢţĐđÝýÜüÖöÇç"},
+        {0, 3, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},  // no label: shown as the program reads it
+        {0, 4, turkish, turkish, turkish, "ŞşĞğİıÜüÖöÇç"},
+        {857, 12, turkish, "\x9E\x9F\xA6\xA7\x98\x8D\x9A\x81\x99\x94\x80\x87", turkish, "ŞşĞğİıÜüÖöÇç"},
+        {850, 11, latin, "\x9A\x81\x99\x94\x80\x87", latin, "ÜüÖöÇç"},
+        {437, 9, latin, "\x9A\x81\x99\x94\x80\x87", latin, "ÜüÖöÇç"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.codePage);
+        SCOPED_TRACE(std::to_string(c.codePage) + " version " + std::to_string(c.version));
         testsupport::TempDir dir;
         ParadoxWriter w;
-        w.field("AD", FieldType::Alpha, 30).field("ADRES", FieldType::Memo, 15);
-        w.row({c.cp1254, c.cp1254 + std::string(40, '-') + c.cp1254});
+        w.fileVersion(c.version).field("AD", FieldType::Alpha, 30).field("ADRES", FieldType::Memo, 15);
+        w.row({c.given, c.given + std::string(40, '-') + c.given});
         w.write(dir.path(), "cp.DB", c.codePage);
         const std::string file = slurp(dir / "cp.DB");
-        EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored in the table's code page";
+        EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored as the old engine stored it";
 
         Table t("T", "cp.DB", 0);
         t.setFolder(dir.path());
         t.open();
         EXPECT_EQ(t.info().codePage, c.codePage);
-        EXPECT_EQ(t.asString("AD"), c.cp1254);
-        EXPECT_EQ(t.asString("ADRES"), c.cp1254 + std::string(40, '-') + c.cp1254);
+        EXPECT_EQ(t.asString("AD"), c.read);
+        EXPECT_EQ(t.asString("ADRES"), c.read + std::string(40, '-') + c.read);
         EXPECT_EQ(std::get<std::string>(t.value(0, false)), c.stored);
-        // The dump goes from the table's code page straight to UTF-8.
-        EXPECT_EQ(db::paradox::dump::recordLine(t).substr(0, db::codepage::toUtf8(c.cp1254).size()),
-                  db::codepage::toUtf8(c.cp1254));
+        EXPECT_EQ(db::paradox::dump::recordLine(t), std::string(c.shown) + "|" + c.shown + std::string(40, '-') + c.shown);
     }
+}
+
+TEST(ParadoxWriter, ADosCharacterWindows1254LacksArrivesAsAQuestionMark) {
+    // Box-drawing characters of code page 850 in a field, among Turkish letters the code page has.
+    testsupport::TempDir dir;
+    ParadoxWriter w;
+    w.field("AD", FieldType::Alpha, 20);
+    w.row({std::string("\xC7ift \xC9\xCD\xBB")});  // written untouched under a Windows label
+    const std::string path = w.write(dir.path(), "kutu.DB", 1252);
+    std::string bytes = slurp(path);
+    bytes.replace(bytes.find("\xC7ift"), 1, "\x80");  // Ç in code page 850
+    bytes[0x6A] = static_cast<char>(850 & 0xFF);
+    bytes[0x6B] = static_cast<char>(850 >> 8);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    Table t("T", "kutu.DB", 0);
+    t.setFolder(dir.path());
+    t.open();
+    EXPECT_EQ(t.asString("AD"), "\xC7ift ???");
+    EXPECT_EQ(db::paradox::dump::recordLine(t), "Çift ╔═╗") << "the dump shows the table in its own code page";
 }
 
 TEST(ParadoxWriter, EveryFileVersionsHeaderLayoutReadsBack) {
@@ -223,6 +282,32 @@ TEST(ParadoxWriter, EveryFileVersionsHeaderLayoutReadsBack) {
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0], (std::vector<Value>{std::string("001"), 2004.0, db::Date{2004, 5, 6}}));
         EXPECT_EQ(rows[1], (std::vector<Value>{std::string("002"), db::kNull, db::kNull}));
+    }
+}
+
+TEST(ParadoxWriter, AnEmptyTableAsParadoxLeavesItReadsAsNoRecords) {
+    for (int version : {3, 4, 5, 9, 12}) {
+        SCOPED_TRACE(version);
+        testsupport::TempDir dir;
+        ParadoxWriter w;
+        w.fileVersion(version).field("GRUPADI", FieldType::Alpha, 15).field("ACIKLAMA", FieldType::Memo, 20);
+        const std::string path = w.write(dir.path(), "c_grup.DB", version <= 4 ? 0 : 857);
+        std::string bytes = slurp(path);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(bytes[2] & 0xFF) | (static_cast<std::size_t>(bytes[3] & 0xFF) << 8))
+            << "the header alone";
+        ASSERT_EQ(bytes[0x0E], 1) << "the first block still named";
+
+        Table t("CGrup_T", "c_grup.DB", 0);
+        t.setFolder(dir.path());
+        ASSERT_NO_THROW(t.open());
+        EXPECT_EQ(t.recordCount(), 0);
+        EXPECT_EQ(t.info().recordCount, 0);
+        EXPECT_TRUE(t.eof());
+
+        // The same header promising records its file cannot hold is a truncated table.
+        bytes[0x06] = 2;
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_THROW(t.open(), db::paradox::Error);
     }
 }
 

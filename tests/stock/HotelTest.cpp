@@ -62,3 +62,17 @@ TEST_F(MirkadoRun, HotelRowsKeepTheirKeysAndTheTargetGeneratorsFollowTheSource) 
     EXPECT_EQ(std::vector<int>(op.progressMaxima.end() - 10, op.progressMaxima.end()),
               (std::vector<int>{1, 0, 0, 2, 1, 1, 0, 0, 1, 0}));
 }
+
+// A column of the layout missing in the old table would arrive empty in every row: the run stops naming it,
+// and nothing is registered.
+TEST_F(MirkadoRun, AHotelTableMissingAColumnStopsTheRunNamingTableAndColumn) {
+    execSql(sourceDb(),
+            "INSERT INTO ODAKAYIT (BLODAKODU, ODAADI, ODATIPI) VALUES (3, '101', 'DBL');"
+            "ALTER TABLE ODAKAYIT DROP ODATIPI");
+    up.options.CheckOTEL = true;
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
+    ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
+    EXPECT_EQ(op.messages[0].text.rfind("Eski veritabanının (MIRKADO.GDB) ODAKAYIT tablosunda ODATIPI sütunu yok;", 0), 0u)
+        << op.messages[0].text;
+    EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+}

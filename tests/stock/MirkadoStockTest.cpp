@@ -115,6 +115,9 @@ TEST_F(MirkadoStock, LocalBalancesBecomeOneOpeningEntry) {
         // Decimal quantities: 0.1 + 0.2 - 0.3 is not exactly 0 in floating point, yet nothing is left.
         {"ONDALIK", 0.1, {}, {}, {{0.2, 0, 0}, {0, 0.3, 0}}, {}},
         {"ONDALIK-KALAN", 0.1, {}, {}, {{0.2, 0, 0}}, {{0.1 + 0.2, 1, 0.1 + 0.2}}},
+        // A real remainder is kept however large the totals it is left of.
+        {"BUYUK-KALAN", 2e9, {}, {}, {{0.001, 0, 0}, {0, 2e9, 0}}, {{(0.001 + 2e9) - 2e9, 1, (0.001 + 2e9) - 2e9}}},
+        {"BUYUK-SIFIR", 1e6 + 0.1, {}, {}, {{0.2, 0, 0}, {0, 1e6 + 0.3, 0}}, {}},  // a residue of 1e-10
     };
     int key = 0;
     for (const auto& c : cases) {

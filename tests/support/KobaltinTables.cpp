@@ -106,8 +106,9 @@ const std::vector<FieldSpec>& layout(const std::string& file) {
 }
 
 std::string writeFields(const std::string& folder, const std::string& file, const Fields& fields,
-                        const std::vector<Record>& rows, int codePage) {
+                        const std::vector<Record>& rows, int codePage, int version) {
     ParadoxWriter w;
+    w.fileVersion(version);
     for (const auto& [name, type] : fields) w.field(name, type.first, type.second);
     for (const auto& r : rows) {
         for (const auto& [name, value] : r) {
@@ -127,16 +128,17 @@ std::string writeFields(const std::string& folder, const std::string& file, cons
 }
 
 std::string writeTable(const std::string& folder, const std::string& file, const std::vector<Record>& rows,
-                       int codePage) {
+                       int codePage, int version) {
     Fields fields;
     for (const auto& f : layout(file)) fields.push_back({f.name, {f.type, f.size}});
-    return writeFields(folder, file, fields, rows, codePage);
+    return writeFields(folder, file, fields, rows, codePage, version);
 }
 
-void writeCompany(const std::string& folder, const std::map<std::string, std::vector<Record>>& rows, int codePage) {
+void writeCompany(const std::string& folder, const std::map<std::string, std::vector<Record>>& rows, int codePage,
+                  int version) {
     for (const char* file : {"Cari.DB", "Stok.DB", "doviz.DB", "c_grup.DB", "s_grup.DB", "ayar.DB"}) {
         auto it = rows.find(file);
-        writeTable(folder, file, it == rows.end() ? std::vector<Record>{} : it->second, codePage);
+        writeTable(folder, file, it == rows.end() ? std::vector<Record>{} : it->second, codePage, version);
     }
 }
 

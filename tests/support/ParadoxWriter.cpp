@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "db/Codepage.h"
 #include "db/FileSystem.h"
 
 namespace testsupport {
@@ -40,11 +41,12 @@ void putDouble(unsigned char* p, double d) {
     putBe(p, bits, 8);
 }
 
-// Windows-1254 bytes to the table's code page; a character the code page lacks is the test's mistake.
+// Windows-1254 bytes as a Turkish program stored them through the old database engine: translated into the
+// table's code page when that is a DOS one (a character the code page lacks is the test's mistake), as they
+// are in a table of a Windows code page or of none.
 std::string fromCp1254(const std::string& s, int codePage) {
-    if (codePage == 1254 || s.empty()) return s;
-    // No code page (the short header of versions 3 and 4) is read as the Windows default.
-    std::string to = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
+    if (!db::codepage::isOem(codePage) || s.empty()) return s;
+    std::string to = "CP" + std::to_string(codePage);
     iconv_t cd = iconv_open(to.c_str(), "CP1254");
     if (cd == reinterpret_cast<iconv_t>(-1)) bad("unknown code page " + std::to_string(codePage));
     std::string out(s.size() * 4, '\0');
@@ -247,6 +249,12 @@ std::string ParadoxWriter::write(const std::string& folder, const std::string& f
                 case FieldType::Graphic: {
                     std::string s = f.type == FieldType::Memo ? fromCp1254(text(v, f.name), cp) : text(v, f.name);
                     if (s.empty()) break;
+                    if (f.type == FieldType::Graphic || f.type == FieldType::Ole) {
+                        // Eight bytes of header before the data, counted in the length: a zero word, the size.
+                        std::string prefix(8, '\0');
+                        put32(prefix, 4, static_cast<std::uint32_t>(s.size()));
+                        s = prefix + s;
+                    }
                     const std::size_t leader = static_cast<std::size_t>(f.size) - 10;
                     std::memcpy(p, s.data(), std::min(leader, s.size()));
                     std::uint32_t where = s.size() > leader ? mb.add(s) : 0;
@@ -338,7 +346,7 @@ std::string ParadoxWriter::write(const std::string& folder, const std::string& f
     put32(hdr, 0x06, static_cast<std::uint32_t>(records.size()));
     put16(hdr, 0x0A, static_cast<std::uint32_t>(blocks));
     put16(hdr, 0x0C, static_cast<std::uint32_t>(blocks));
-    put16(hdr, 0x0E, blocks ? 1 : 0);
+    put16(hdr, 0x0E, 1);  // an empty table is its header alone, its first block still named 1, as Paradox leaves it
     put16(hdr, 0x10, static_cast<std::uint32_t>(blocks));
     put16(hdr, 0x21, static_cast<std::uint32_t>(nf));
     put32(hdr, 0x25, shortHeader ? 0 : 0xFF00FF00u);

@@ -1,7 +1,8 @@
 // Writes small Paradox tables (.DB with a .MB memo file) for tests, in the layout real Paradox 7 files have:
 // file version 12, the 0x78 field-info header with the code page at 0x6A, 261-byte table-name area, data
-// blocks chained 1..n, memos longer than their leader kept in the .MB (a block of their own when large,
-// shared sub-allocated blocks when small). The reader in db/paradox reads its output back.
+// blocks chained 1..n (a table without rows is its header alone, whose first block still says 1), memos
+// longer than their leader kept in the .MB (a block of their own when large, shared sub-allocated blocks when
+// small). The reader in db/paradox reads its output back.
 //
 //   using db::paradox::FieldType;
 //   testsupport::ParadoxWriter w;
@@ -14,16 +15,19 @@
 //   w.row({std::string("001"), std::string("Deneme A.\xDE."), std::string("Adres\r\nsatir 2"), 2004.0,
 //          std::int64_t{1}, db::Date{2004, 1, 31}});
 //   w.row({std::string("002")});                // missing values are NULL
-//   w.write(dir.path(), "sirket.DB", 1254);     // or 857: text is converted from Windows-1254 to DOS Turkish
+//   w.write(dir.path(), "sirket.DB", 1254);     // or 857: text is converted from Windows-1254 to DOS Turkish;
+//                                               // a Windows code page (1252) or none keeps the 1254 bytes
 //
 // Values by field type (db::Value; std::monostate is NULL, i.e. an empty field):
-//   Alpha, Memo        std::string of Windows-1254 bytes ("" is NULL); converted to the table's code page
+//   Alpha, Memo        std::string of Windows-1254 bytes ("" is NULL); converted to a DOS code page, as the old
+//                      database engine did, kept as they are under a Windows code page or none
 //   Short, Long        std::int64_t (or a whole double)
 //   Number, Money, Bcd double (or std::int64_t)
 //   Logical            std::int64_t 1 / 0 (or a double, nonzero is true); also the strings "T" / "F"
 //   AutoInc            std::int64_t; NULL gives the next number (1, 2, ...) as Paradox assigns them
 //   Date / Time / Timestamp  db::Date / db::Time / db::Timestamp
-//   Blob, FormattedMemo, Ole, Graphic, Bytes  std::string of raw bytes (Bytes: at most its size)
+//   Blob, FormattedMemo, Ole, Graphic, Bytes  std::string of raw bytes (Bytes: at most its size); graphic
+//                      and OLE data is stored after the eight bytes of header Paradox puts before it
 // A value of the wrong kind, a text longer than its alpha field or a row with more values than fields throws
 // std::invalid_argument, so a test never builds a table it did not mean.
 //

@@ -6,6 +6,10 @@
 #include "db/paradox/Table.h"
 
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
 
 namespace transfer {
 
@@ -66,7 +70,17 @@ void CompanyList::fillFromParadox(db::paradox::Table& sirket, const std::string&
         row.KISAAD = cut1254(sirket.asString("KISA_AD"), kKisaAdSize);
         row.SIRKETKODU = cut1254(sirket.asString("SIRKET_KOD"), kSirketKoduSize);
         double n = sirket.asFloat("NUMBER1");
-        // Rounded to the nearest whole number the way the old tools rounded: ties to even.
+        // Rounded to the nearest whole number the way the old tools rounded: ties to even. A value no working
+        // year can hold stops the run rather than give the company an arbitrary one.
+        if (n > 0 && !(std::nearbyint(n) <= std::numeric_limits<int>::max())) {
+            std::ostringstream shown;
+            shown << std::setprecision(15) << n;
+            throw std::runtime_error("\"" + db::codepage::toUtf8(sirket.asString("KISA_AD")) +
+                                     "\" şirketinin (Şirket Kodu = " + db::codepage::toUtf8(sirket.asString("SIRKET_KOD")) +
+                                     ") sirket.DB tablosundaki NUMBER1 alanı (" + shown.str() +
+                                     ") çalışma yılı olamaz: tam sayı sınırlarının dışında.\r\n"
+                                     "Lütfen Eski Programınızdan düzeltiniz.");
+        }
         row.CYILI = n > 0 ? static_cast<int>(std::nearbyint(n)) : currentYear;
         add(std::move(row));
         sirket.next();
@@ -82,7 +96,11 @@ bool CompanyList::insertRow(const CompanyRow& row) {
 
 bool CompanyList::deleteRow(std::size_t) { return false; }
 
-void CompanyList::setYear(std::size_t i, std::optional<int> year) { rows_.at(i).CYILI = year; }
+bool CompanyList::setYear(std::size_t i, std::optional<int> year) {
+    if (!year) return false;
+    rows_.at(i).CYILI = year;
+    return true;
+}
 
 void CompanyList::refreshPath(std::size_t i) { rows_.at(i).DBYOLU = pathFor(rows_.at(i)); }
 

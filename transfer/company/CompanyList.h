@@ -42,7 +42,8 @@ public:
     bool deleteRow(std::size_t i);
 
     // The operator's edit of the working year; `refreshPath` is what Enter does (DBYOLU follows the year).
-    void setYear(std::size_t i, std::optional<int> year);
+    // An emptied year is refused and the row keeps its year: its database folder could never be opened.
+    bool setYear(std::size_t i, std::optional<int> year);
     void refreshPath(std::size_t i);
 
     // The year the transfers use: an empty cell counts as 0.

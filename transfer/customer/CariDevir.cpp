@@ -55,9 +55,8 @@ void CariDevirDoldur(Context& ctx) {
 
 void CariDovizKuruAl(Context& ctx, Source source) {
     db::Dataset& hr = ctx.dm.CariHr5_Ds;
+    // An empty code is looked up like any other: a rate row without a symbol is found by it.
     const std::string code = hr.asString("DVZBRM");
-    // No currency is recorded without a symbol; an entry without one keeps no rate.
-    if (code.empty()) return;
     if (source == Source::InterBase) {
         db::Dataset& rates = ctx.dm.Doviz4_Ds;
         if (!rates.locate("SIMGE", code)) return;

@@ -1,5 +1,7 @@
 // Hotel data of the InterBase source. Rows keep their keys, so the references between the hotel tables
 // (a folio's reservation, a maintenance record's room) still hold; the target generators then move past them.
+#include <stdexcept>
+
 #include "db/Layouts.h"
 #include "transfer/Transfers.h"
 
@@ -39,10 +41,17 @@ void IBOtelBilgiAktar(Context& ctx) {
         db::Dataset& dst = dm.*t.target;
         ctx.progressStart(dm.KayitSayisiAl(src.table(), t.counted), t.text);
         const auto& layout = db::insertColumns(dst.table());
-        for (src.first(); !src.eof();) {
+        src.first();
+        // The old table has the layout's every column; one that is missing would arrive empty in every row.
+        for (const auto& column : layout)
+            if (dst.hasColumn(column) && !src.hasColumn(column))
+                throw std::runtime_error("Eski veritabanının (MIRKADO.GDB) " + src.table() + " tablosunda " + column +
+                                         " sütunu yok; otel bilgileri eksik aktarılmasın diye işlem durduruldu.\r\n"
+                                         "Lütfen eski programınızın veritabanını kontrol ediniz.");
+        while (!src.eof()) {
             dst.append();
             for (const auto& column : layout)
-                if (src.hasColumn(column) && dst.hasColumn(column)) dst.set(column, src.value(column));
+                if (dst.hasColumn(column)) dst.set(column, src.value(column));
             dst.post();
             src.next();
             ctx.progressStep();

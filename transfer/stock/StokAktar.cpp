@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -26,11 +27,14 @@ db::Value dateValue(const std::optional<db::Date>& d) { return d ? db::Value(*d)
 
 // Balances are sums and differences of floating-point quantities: 0.1 + 0.2 - 0.3 leaves a residue of the
 // order of 1e-17 where the books say nothing is left. Such a residue must not become an opening entry (its
-// unit price, the amount divided by the residue, would be absurd), while any real quantity stays as it is.
+// unit price, the amount divided by the residue, would be absurd), while any real quantity stays as it is,
+// however large the totals it is left of: 0.001 left of movements of 2e9 is 0.001. A result within a few
+// units of rounding error of its terms (each a sum the database made over the card's movements) is residue.
+constexpr double kRoundingUnits = 16;
 double balance(std::initializer_list<double> terms, double result) {
-    double scale = 0;
-    for (double t : terms) scale = std::max(scale, std::fabs(t));
-    return std::fabs(result) <= scale * 1e-12 ? 0.0 : result;
+    double magnitude = 0;
+    for (double t : terms) magnitude += std::fabs(t);
+    return std::fabs(result) <= kRoundingUnits * std::numeric_limits<double>::epsilon() * magnitude ? 0.0 : result;
 }
 
 void setAccounts(db::Dataset& card) {
