@@ -49,7 +49,7 @@ long residentKb(pid_t pid) {
 // command announces every transfer there, so the stamps show where the time and the memory go. The peak
 // comes from the child's own rusage, which sampling could miss.
 Child run(const std::vector<std::string>& argv, const std::string& input, const std::string& out,
-          const std::string& err) {
+          const std::string& err, const std::vector<std::string>& env = {}) {
     int in[2], errPipe[2];
     if (::pipe(in) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     auto start = std::chrono::steady_clock::now();
@@ -64,6 +64,7 @@ Child run(const std::vector<std::string>& argv, const std::string& input, const 
         ::close(errPipe[1]);
         int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(o, 1);
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -146,6 +147,11 @@ struct Measure {
     std::int64_t floorRows = 0;
     long rssKb = 0;
     double cpuSeconds = 0, floorCpuSeconds = 0;
+    // The same source once more with every old database read by the engine-free reader and staged.
+    bool readerOk = false;
+    std::int64_t readerRows = 0;
+    double readerSeconds = 0, readerCpuSeconds = 0;
+    long readerRssKb = 0;
     double rate() const { return seconds > 0 ? rows / seconds : 0; }
     double floorRate() const { return floorSeconds > 0 ? floorRows / floorSeconds : 0; }
 };
@@ -284,6 +290,32 @@ int main(int argc, char** argv) {
                         m.floorRows = floor.rows;
                     }
                 }
+                if (m.ok && kind == "mirkado4") {
+                    std::printf("   running selvanto-upgrade-batch with SELVANTO_GDB_READER=1 ...\n");
+                    std::fflush(stdout);
+                    for (int rep = 0; rep < repeat; ++rep) {
+                        fs::remove_all(dst);
+                        fs::copy(pristine, dst, fs::copy_options::recursive);
+                        Child b = run(up, "masterkey\n", dir + "/reader.out", dir + "/reader.err",
+                                      {"SELVANTO_GDB_READER=1"});
+                        const auto got = bench::total(bench::written(before, bench::countTarget(dst)));
+                        m.readerRssKb = std::max(m.readerRssKb, b.maxRssKb);
+                        if (b.status != 0 || got != m.rows) {
+                            std::printf("   the reader path ended with status %d, %lld rows (the engine path wrote %lld):\n%s",
+                                        b.status, static_cast<long long>(got), static_cast<long long>(m.rows),
+                                        tail(dir + "/reader.err", 4).c_str());
+                            m.readerOk = false;
+                            break;
+                        }
+                        std::printf("   reader path: %lld rows in %.1f s (CPU %.1f s), peak RSS %.0f MB; slowest steps:\n%s",
+                                    static_cast<long long>(got), b.seconds, b.cpuSeconds, b.maxRssKb / 1024.0,
+                                    slowest(b, verbose ? 8 : 4).c_str());
+                        std::fflush(stdout);
+                        if (!m.readerOk || b.seconds < m.readerSeconds) m.readerSeconds = b.seconds, m.readerCpuSeconds = b.cpuSeconds;
+                        m.readerOk = true;
+                        m.readerRows = got;
+                    }
+                }
             } catch (const std::exception& e) {
                 std::printf("   failed: %s\n", e.what());
                 m.ok = false;
@@ -307,7 +339,25 @@ int main(int argc, char** argv) {
                     static_cast<long long>(m.rows), m.seconds, m.cpuSeconds, m.rate(), m.floorRate(),
                     m.floorRate() > 0 ? m.rate() / m.floorRate() : 0, m.floorCpuSeconds, m.rssKb / 1024.0);
     }
+    bool readers = false;
+    for (const auto& m : results) readers = readers || m.readerOk;
+    if (readers) {
+        std::printf("\n%-9s %5s %16s %16s %7s %18s\n", "source", "scale", "engine path (s)", "reader path (s)", "ratio",
+                    "reader peak RSS (MB)");
+        for (const auto& m : results)
+            if (m.readerOk)
+                std::printf("%-9s %5d %10.1f (CPU %4.1f) %10.1f (CPU %4.1f) %7.2f %18.0f\n", m.kind.c_str(), m.scale,
+                            m.seconds, m.cpuSeconds, m.readerSeconds, m.readerCpuSeconds, m.readerSeconds / m.seconds,
+                            m.readerRssKb / 1024.0);
+    }
     int missed = 0;
+    for (const auto& m : results) {
+        if (!m.readerOk) continue;
+        const double r = m.readerSeconds / m.seconds;
+        missed += r > 1.5;
+        std::printf("%s x%d: reader path %.2f x the engine path (goal <= 1.50): %s\n", m.kind.c_str(), m.scale, r,
+                    r <= 1.5 ? "met" : "MISSED");
+    }
     for (const auto& kind : kindList) {
         const Measure *n = nullptr, *n2 = nullptr;
         for (const auto& m : results)
@@ -326,8 +376,11 @@ int main(int argc, char** argv) {
             bool ok = t <= 2.2;
             missed += !ok;
             std::printf("%s: time 2N / N = %.2f (goal <= 2.20): %s\n", kind.c_str(), t, ok ? "met" : "MISSED");
-            bool mem = n2->rssKb <= 200 * 1024;
+            bool mem = n2->rssKb <= 200 * 1024 && (!n2->readerOk || n2->readerRssKb <= 200 * 1024);
             missed += !mem;
+            if (n->readerOk && n2->readerOk)
+                std::printf("%s: reader path peak RSS at 2N %.0f MB, 2N / N = %.2f\n", kind.c_str(), n2->readerRssKb / 1024.0,
+                            n->readerRssKb ? double(n2->readerRssKb) / n->readerRssKb : 0);
             std::printf("%s: peak RSS at 2N %.0f MB (goal <= 200 MB): %s; RSS 2N / N = %.2f (rows 2N / N = %.2f)\n",
                         kind.c_str(), n2->rssKb / 1024.0, mem ? "met" : "MISSED",
                         n->rssKb ? double(n2->rssKb) / n->rssKb : 0, n->rows ? double(n2->rows) / n->rows : 0);
