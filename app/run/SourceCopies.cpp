@@ -139,7 +139,7 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) ::chmod(copy.c_str(), st.st_mode & 0666);
     for (const auto& note : result.notes) {
-        std::string text = db::codepage::toUtf8(note);
+        std::string text = note;
         for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
             text.replace(at, path.size(), original);
         if (std::find(notes_.begin(), notes_.end(), text) == notes_.end()) notes_.push_back(text);

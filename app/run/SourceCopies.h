@@ -31,7 +31,7 @@ public:
 
     // A message with every copy's path replaced by its original's.
     std::string originals(std::string message) const;
-    // What the reader met that the operator should know, Turkish (UTF-8), each once.
+    // What the reader met that the operator should know, Turkish, each once.
     const std::vector<std::string>& notes() const { return notes_; }
 
     // Parameter lines for the attachment that creates a staged copy.

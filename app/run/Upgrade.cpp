@@ -161,6 +161,19 @@ db::StagingRequest companyStaging(db::TDM& dm) {
 
 }  // namespace
 
+bool Upgrade::sourceVersionAccepted(const std::string& file) {
+    const std::string path = db::fsys::resolve(file);
+    if (!db::fsys::fileExists(path)) return true;  // opening it reports it, as it always has
+    try {
+        const std::string refused = db::gdb::refusal(db::gdb::probe(path), file);
+        if (refused.empty()) return true;
+        op_.plainMessage(refused);
+        return false;
+    } catch (const db::gdb::Error&) {
+        return true;  // not a header this program knows: the engine, opening a copy, says what it is
+    }
+}
+
 std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
     copies_.params = dm_.Sirket5_DB.Params;
     if (!registry) return copies_.make(original, companyStaging(dm_));
@@ -227,9 +240,15 @@ RunResult Upgrade::run() {
     transfer::Context ctx(dm_, op_, options, companies);
     if (options.interBase()) {
         if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
-        for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next())
+        for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next()) {
             if (!acceptCode(dm_.Sirket4_Ds.asString("KISAAD"), dm_.Sirket4_Ds.asString("SIRKETKODU")))
                 return RunResult::Refused;
+            // A company database of a version nothing here reads is refused before the first company is
+            // registered, not when the run reaches it.
+            const std::string folder =
+                db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm_.Sirket4_Ds.asString("SIRKETKODU")));
+            if (!sourceVersionAccepted(db::fsys::join(folder, "MIRKADO.GDB"))) return RunResult::Refused;
+        }
         if (!transfer::IBSirketAktar(ctx)) {
             op_.closeMainWindow();
             return RunResult::NoCompanies;
@@ -437,6 +456,7 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
         if (typed) password_ = db::filterPassword(*typed);
     }
     if (!db::GirisTamam) return false;
+    if (&connection != &dm_.Sirket5_DB && !sourceVersionAccepted(file)) return false;
     if (connection.connected()) connection.close();
     connection.DatabaseName = &connection == &dm_.Sirket5_DB ? file : sourceCopy(file, true);
     connection.Params = db::connectionParams(password_);

@@ -87,6 +87,9 @@ private:
     void rollbackAfterFailure();
     // A company code becomes a folder name; a code that would leave the target folder is refused.
     bool acceptCode(const std::string& name1254, const std::string& code1254);
+    // False, after telling the operator, for an old database of a version neither the engine nor the reader
+    // reads.
+    bool sourceVersionAccepted(const std::string& file);
     // A private copy of an old database (the registry or a company's) that the embedded engine opens.
     std::string sourceCopy(const std::string& original, bool registry);
 

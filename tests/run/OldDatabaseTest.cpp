@@ -1,0 +1,202 @@
+// Old databases as real installations hold them: versions refused before anything is written, the target's
+// own versions checked as well, what the reader met reported, and the reader's path giving the very targets
+// the engine's path gives.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FbTestDb.h"
+#include "ScriptedOperator.h"
+#include "app/run/Upgrade.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Writes what another engine would have written into the header: the on-disk structure's version word and
+// minor version.
+void stampVersion(const std::string& path, unsigned word, unsigned minor) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    const unsigned char v[2] = {static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
+    const unsigned char m[2] = {static_cast<unsigned char>(minor & 0xFF), static_cast<unsigned char>(minor >> 8)};
+    f.seekp(18);
+    f.write(reinterpret_cast<const char*>(v), 2);
+    f.seekp((word & 0x7FFF) >= 12 ? 64 : 62);
+    f.write(reinterpret_cast<const char*>(m), 2);
+}
+
+class OldDatabaseRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = tmp / "MIRKADO4";
+        dst = tmp / "SELVANTO5";
+        makeSelvantoData(dst);
+        makeMirkadoData(src, {});
+        createDatabase(src + "/ABC/MIRKADO.GDB", "source_company.sql");
+        execSql(src + "/Sirket.GDB",
+                "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, TICARIUNVAN, SIRKETKODU, CALISMAYILI) "
+                "VALUES (1, 'Firma', 'Firma A.S.', 'ABC', 2004)");
+        execSql(src + "/ABC/MIRKADO.GDB",
+                "INSERT INTO CARI (BLCRKODU, CARIKODU, ADI) VALUES (1, 'c1', 'Bir');"
+                "INSERT INTO STOK (BLSTKODU, STOKKODU, CINSI) VALUES (1, 's1', 'Vida');");
+        up.options.DKaynak = src;
+        up.options.DrHedef = dst;
+    }
+
+    TempDir tmp;
+    std::string src, dst;
+    db::TDM dm;
+    ScriptedOperator op;
+    app::Upgrade up{dm, op};
+};
+
+}  // namespace
+
+TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        std::string file;
+        unsigned word, minor;
+        std::string said;
+    } cases[] = {
+        {"InterBase 5 registry", "MIRKADO4/Sirket.GDB", 9, 0, "ODS 9.0"},
+        {"InterBase 7 company database", "MIRKADO4/ABC/MIRKADO.GDB", 11, 0, "InterBase'in kendi yeni sürümlerinden"},
+        {"Firebird 4 company database", "MIRKADO4/ABC/MIRKADO.GDB", 0x800D, 0, "ODS 13.0"},
+        {"old template", "SELVANTO5/DBBackup/Mirkado.Fdb", 0x800B, 2, "ODS 11.2"},
+        {"old target registry", "SELVANTO5/Sirket.FDB", 0x800A, 1, "ODS 10.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tmp / c.file;
+        const std::string saved = bytesOf(file);
+        stampVersion(file, c.word, c.minor);
+        const std::string stamped = bytesOf(file);
+        const std::string sourceRegistry = bytesOf(src + "/Sirket.GDB");
+
+        db::TDM dm2;
+        ScriptedOperator op2;
+        app::Upgrade run(dm2, op2);
+        run.options = up.options;
+        EXPECT_EQ(run.Button1Click(), app::RunResult::Refused) << op2.allMessages();
+        ASSERT_EQ(op2.messages.size(), 1u) << op2.allMessages();
+        EXPECT_NE(op2.messages[0].text.find(file), std::string::npos) << op2.messages[0].text;
+        EXPECT_NE(op2.messages[0].text.find(c.said), std::string::npos) << op2.messages[0].text;
+        EXPECT_FALSE(fs::exists(dst + "/ABC")) << "no company folder was made";
+        EXPECT_EQ(bytesOf(file), stamped) << "the refused file is untouched";
+        EXPECT_EQ(bytesOf(src + "/Sirket.GDB"), sourceRegistry);
+
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
+        EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    }
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+}
+
+TEST_F(OldDatabaseRun, WhatTheReaderCouldNotCopyIsReportedWithTheSummary) {
+    // An array column exists in no target table, but the operator learns that it was left behind.
+    execSql(src + "/ABC/MIRKADO.GDB", "ALTER TABLE CARI ADD PUANLAR INTEGER[3]");
+    ::setenv("SELVANTO_GDB_READER", "1", 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("SELVANTO_GDB_READER");
+    ASSERT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.notes().size(), 1u);
+    EXPECT_NE(up.notes()[0].find(src + "/ABC/MIRKADO.GDB"), std::string::npos) << up.notes()[0];
+    EXPECT_NE(up.notes()[0].find("CARI tablosunun PUANLAR sütunu bir dizi"), std::string::npos) << up.notes()[0];
+    EXPECT_NE(up.summaryText().find("Notlar\n    " + up.notes()[0]), std::string::npos) << up.summaryText();
+    EXPECT_EQ(count(dst + "/ABC/2004/Mirkado.FDB", "CARI"), 1);
+    EXPECT_TRUE(op.readingTexts.size() > 1) << "the reading of each table was shown";
+}
+
+namespace {
+
+int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in[2];
+        if (::pipe(in) != 0) ::_exit(126);
+        if (::write(in[1], input.data(), input.size()) < 0) ::_exit(126);
+        ::close(in[1]);
+        ::dup2(in[0], 0);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every row of every user table of a database, in key order, and every generator's value; the target
+// folder's own path (the registry keeps it) written as TARGET.
+std::vector<std::string> contents(const std::string& db, const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& t : query(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                                   "AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
+        const std::string table = std::get<std::string>(t[0]);
+        out.push_back("-- " + table);
+        for (const auto& row : query(db, "SELECT * FROM " + table + " ORDER BY 1")) {
+            std::string line;
+            for (const auto& v : row) line += (db::isNull(v) ? std::string("NULL") : db::asString(v)) + "|";
+            for (auto at = line.find(root); at != std::string::npos; at = line.find(root)) line.replace(at, root.size(), "TARGET");
+            out.push_back(line);
+        }
+    }
+    for (const auto& g : query(db, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
+                                   "ORDER BY 1")) {
+        const std::string name = std::get<std::string>(g[0]);
+        out.push_back(name + "=" + db::asString(scalar(db, "SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE")));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ReaderPath, GivesTheTargetsTheEnginePathGives) {
+    // The demo installation: two companies with every kind of card, movement, group, currency and hotel row.
+    TempDir tmp;
+    const std::string bin = SELVANTO_BINARY_DIR;
+    ASSERT_EQ(runProgram({bin + "/bench/selvanto-make-source", "--kind", "mirkado4", "--preset", "demo", "--source",
+                          tmp / "M4", "--target", tmp / "engine"},
+                         "", {}),
+              0);
+    fs::copy(tmp / "engine", tmp / "reader", fs::copy_options::recursive);
+    const std::vector<std::string> args{bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4",
+                                        "--source", tmp / "M4", "--target"};
+    auto to = [&](const std::string& target) {
+        auto a = args;
+        a.push_back(target);
+        return a;
+    };
+    ASSERT_EQ(runProgram(to(tmp / "engine"), "masterkey\n", {}), 0);
+    ASSERT_EQ(runProgram(to(tmp / "reader"), "masterkey\n", {"SELVANTO_GDB_READER=1"}), 0);
+
+    std::vector<std::string> databases;
+    for (const auto& e : fs::recursive_directory_iterator(tmp / "engine"))
+        if (e.path().extension() == ".FDB") databases.push_back(fs::relative(e.path(), tmp / "engine").string());
+    std::sort(databases.begin(), databases.end());
+    ASSERT_GE(databases.size(), 5u);  // the registry and two companies' databases
+    for (const auto& rel : databases) {
+        SCOPED_TRACE(rel);
+        const auto engine = contents(tmp / "engine/" + rel, tmp / "engine");
+        const auto reader = contents(tmp / "reader/" + rel, tmp / "reader");
+        EXPECT_EQ(engine, reader);
+    }
+}
