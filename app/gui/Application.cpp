@@ -1,7 +1,10 @@
 #include "app/gui/Application.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,6 +20,25 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     f.setStyleHint(QFont::SansSerif);
     f.setStretch(QFont::SemiCondensed);
     setFont(f);
+    loadQtTranslations();
+}
+
+QString Application::qtTranslationFile() {
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_tr.qm");
+}
+
+void Application::loadQtTranslations() {
+    // Qt's own texts (message box buttons, the folder dialog, the edit fields' menus) in Turkish, as ours are;
+    // dates and numbers in Qt's own dialogs follow.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    auto* qt = new QTranslator(this);
+    if (qt->load(qtTranslationFile())) {
+        installTranslator(qt);
+        return;
+    }
+    delete qt;
+    std::fprintf(stderr, "Qt'nin Türkçe çevirileri bulunamadı (%s); Qt'nin kendi düğme ve menü yazıları İngilizce "
+                         "görünecek.\n", qtTranslationFile().toLocal8Bit().constData());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -18,7 +18,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Where Qt's Turkish translations are read from (the Debian package qt6-translations-l10n).
+    static QString qtTranslationFile();
+
 private:
+    void loadQtTranslations();
     void report(const std::exception& error);
     ErrorHandler handler_;
 };

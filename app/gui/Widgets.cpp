@@ -27,7 +27,15 @@ FolderEdit::FolderEdit(const QString& dialogText, QWidget* parent)
 }
 
 void FolderEdit::browse() {
-    QString chosen = QFileDialog::getExistingDirectory(this, dialogText_, edit_->text());
+    // Qt's own dialog rather than the desktop's: it speaks Turkish through Qt's translations whatever language
+    // the desktop speaks.
+    QFileDialog dialog(this, dialogText_, edit_->text());
+    dialog.setObjectName(QStringLiteral("DizinSecimi"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (!chosen.isEmpty()) edit_->setText(QDir::toNativeSeparators(chosen));
 }
 
