@@ -73,4 +73,9 @@ void Form2::showEvent(QShowEvent* event) {
     centreOnScreen(this);
 }
 
+void Form2::keyPressEvent(QKeyEvent* event) {
+    if (pressFocusedButton(this, event)) return;
+    QDialog::keyPressEvent(event);
+}
+
 }  // namespace gui

@@ -1,6 +1,7 @@
 #include "app/gui/K_PasswordU.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QShowEvent>
 
 #include "app/gui/Widgets.h"
@@ -100,6 +101,12 @@ void K_PasswordF::showEvent(QShowEvent* event) {
     EditPass->clear();
     EditPass->setFocus(Qt::OtherFocusReason);
     centreOnScreen(this);
+}
+
+void K_PasswordF::keyPressEvent(QKeyEvent* event) {
+    // Enter in the password field is "Tamam"; on "Vazgeç" it cancels, as the button says.
+    if (pressFocusedButton(this, event)) return;
+    QDialog::keyPressEvent(event);
 }
 
 void K_PasswordF::done(int result) {

@@ -323,6 +323,8 @@ void SirketF::showEvent(QShowEvent* event) {
 }
 
 void SirketF::keyPressEvent(QKeyEvent* event) {
+    // Enter on the focused button continues, as the button says.
+    if (pressFocusedButton(this, event)) return;
     // No cancel: Esc closes nothing here (in the grid it undoes a cell edit).
     switch (event->key()) {
     case Qt::Key_Escape:

@@ -199,6 +199,15 @@ void PictureBand::paintEvent(QPaintEvent*) {
     }
 }
 
+bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (!button || !button->isEnabled() || !button->isVisible() || button->window() != window) return false;
+    event->accept();
+    button->click();
+    return true;
+}
+
 void centreOnScreen(QWidget* window) {
     QScreen* screen = window->screen();
     if (!screen) return;

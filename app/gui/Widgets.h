@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -105,5 +106,9 @@ private:
 
 // Centre a window on the screen it is shown on.
 void centreOnScreen(QWidget* window);
+
+// For a dialog's key handler: Enter (either key) while a push button of `window` has the focus presses that
+// button, as Space does, instead of the dialog's own Enter rule. True when it did.
+bool pressFocusedButton(QWidget* window, QKeyEvent* event);
 
 }  // namespace gui

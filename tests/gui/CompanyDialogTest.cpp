@@ -185,6 +185,16 @@ TEST_F(CompanyDialogTest, APendingYearIsSavedHoweverTheDialogCloses) {
     const Leave leaves[] = {
         {"continue button", [&] { dialog.continueButton()->click(); }},
         {"title bar", [&] { dialog.close(); }},
+        {"Enter on the continue button",
+         [&] {
+             dialog.continueButton()->setFocus(Qt::TabFocusReason);
+             guitest::press(&dialog, Qt::Key_Return);
+         }},
+        {"keypad Enter on the continue button",
+         [&] {
+             dialog.continueButton()->setFocus(Qt::TabFocusReason);
+             guitest::press(&dialog, Qt::Key_Enter, Qt::KeypadModifier);
+         }},
     };
     int year = 2020;
     for (const Leave& l : leaves) {

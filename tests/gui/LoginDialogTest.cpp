@@ -78,6 +78,25 @@ TEST_F(LoginDialogTest, TypingAcceptingAndCancelling) {
          QStringLiteral("masterkey")},
         {"the title bar's close cancels", QStringLiteral("masterkey"), [](auto& d) { d.close(); }, false,
          QStringLiteral("masterkey")},
+        // Enter on a focused button presses that button.
+        {"Enter on Vazgeç cancels", QStringLiteral("masterkey"),
+         [](auto& d) {
+             d.Button2->setFocus(Qt::TabFocusReason);
+             guitest::press(d.EditPass, Qt::Key_Return);
+         },
+         false, QStringLiteral("masterkey")},
+        {"keypad Enter on Vazgeç cancels", QStringLiteral("masterkey"),
+         [](auto& d) {
+             d.Button2->setFocus(Qt::TabFocusReason);
+             guitest::press(d.EditPass, Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         false, QStringLiteral("masterkey")},
+        {"Enter on Tamam accepts", QStringLiteral("masterkey"),
+         [](auto& d) {
+             d.Button1->setFocus(Qt::TabFocusReason);
+             guitest::press(d.EditPass, Qt::Key_Return);
+         },
+         true, QStringLiteral("masterkey")},
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);

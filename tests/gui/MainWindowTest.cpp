@@ -320,6 +320,32 @@ TEST_F(MainWindowTest, HelpWindowOpensModallyAndClosesLeavingTheWindowAsItWas) {
     EXPECT_FALSE(form.lastResult().has_value()) << "no run";
 }
 
+TEST_F(MainWindowTest, EnterOnTheHelpWindowsButtonClosesIt) {
+    gui::Form2* help = form.helpWindow();
+    for (auto [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+                             std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        SCOPED_TRACE(key);
+        bool textKeptIt = false, buttonClosedIt = false;
+        form.onDialog = [&](QDialog& d) {
+            guitest::whenShown([&, key = key, mods = mods] {
+                help->Memo1->setFocus(Qt::OtherFocusReason);
+                guitest::press(help, key, mods);
+                textKeptIt = help->isVisible();  // Enter in the text is no button's
+                help->KapatButton->setFocus(Qt::TabFocusReason);
+                guitest::press(help, key, mods);
+                buttonClosedIt = !help->isVisible();
+                if (help->isVisible()) help->reject();
+            });
+            return d.exec();
+        };
+        form.Button3->click();
+        EXPECT_TRUE(textKeptIt);
+        EXPECT_TRUE(buttonClosedIt);
+        EXPECT_EQ(help->result(), QDialog::Accepted);
+        EXPECT_FALSE(form.lastResult().has_value()) << "Enter in the help window starts no run";
+    }
+}
+
 TEST_F(MainWindowTest, RunningStateDisablesTheWindowAndShowsTheProgress) {
     ASSERT_TRUE(guitest::showActive(&form));
     form.setRunning(true);
