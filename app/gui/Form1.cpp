@@ -295,6 +295,19 @@ void Form1::Button1Click() {
     inRun_ = false;
     lastResult_ = result;
     if (result == app::RunResult::Completed || result == app::RunResult::NoCompanies) closeMainWindow();
+    else showIdle();
+}
+
+void Form1::showIdle() {
+    // As the window first appeared: nothing of the run that stopped is left to mistake for a run at work.
+    for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label8),
+                       static_cast<QWidget*>(ProgressBar1), PanelZaman})
+        w->hide();
+    ProgressBar1->setRange(0, 100);  // an unknown count left the bar sweeping
+    ProgressBar1->setValue(0);
+    ProgressBar1->setText({});
+    Label8->setText(QStringLiteral(".."));
+    LabelGecen->setText(QStringLiteral("..."));
 }
 
 void Form1::Button2Click() { close(); }
@@ -416,6 +429,9 @@ void Form1::setRunning(bool running) {
     StatusBar1->setEnabled(!running);
     UpgradeAction->setEnabled(!running);
     if (running) {
+        // Each attempt counts its own time from 1 Saniye, whatever an attempt before it counted.
+        app::GecenSaniye = 0;
+        LabelGecen->setText(QStringLiteral("..."));
         Timer1->start();
         for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label8),
                            static_cast<QWidget*>(ProgressBar1), PanelZaman})

@@ -106,6 +106,8 @@ protected:
 
 private:
     void showBox(const std::string& text, const QString& title, app::Icon icon, const QString& details = {});
+    // After a run that did not complete: the run's labels, bar and time hidden, the bar at rest.
+    void showIdle();
 
     db::TDM& dm_;
     app::Upgrade upgrade_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,13 @@ inline void whenShown(std::function<void()> act) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             modal->activateWindow();
             (void)QTest::qWaitForWindowActive(modal);
+            // Keys typed before the application has made it the active window would go to the window behind.
+            QElapsedTimer clock;
+            clock.start();
+            while (QApplication::activeWindow() != modal && clock.elapsed() < 2000) {
+                QApplication::setActiveWindow(modal);
+                QCoreApplication::processEvents();
+            }
         }
         act();
     });

@@ -106,3 +106,73 @@ TEST(RunThroughWindow, AKobaltinFolderThroughTheWindow) {
     EXPECT_EQ(form.Label8->text(), QStringLiteral("Çiçek / Çiçek Ltd."));
     EXPECT_FALSE(form.isVisible());
 }
+
+// A run that fails leaves the window as it first appeared, ready for a new attempt whose time starts afresh.
+TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOwnTime) {
+    TempDir tmp;
+    const std::string src = tmp / "MIRKADO4/DATA", dst = tmp / "SELVANTO5/DATA";
+    makeSelvantoData(dst);
+    makeMirkadoData(src, {"ABC"});
+    execSql(src + "/Sirket.GDB", "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, TICARIUNVAN, SIRKETKODU, CALISMAYILI) "
+                                 "VALUES (1, 'Merkez', 'Merkez A.S.', 'ABC', 2004)");
+    // The folios cannot be counted (the bar sweeps) and lack a column of their layout (the run stops).
+    execSql(src + "/ABC/MIRKADO.GDB", "ALTER TABLE FOLIO DROP BLFLKODU");
+
+    struct Watched : guitest::TestForm1 {
+        using TestForm1::TestForm1;
+        bool sweepingAtError = false;
+        std::vector<QString> firstTick;
+        void showError(const std::string& text) override {
+            sweepingAtError = ProgressBar1->busy() && ProgressBar1->isVisible();
+            TestForm1::showError(text);
+        }
+        void setRunning(bool running) override {
+            TestForm1::setRunning(running);
+            if (!running) return;
+            Timer1Timer();  // the first tick of this attempt
+            firstTick.push_back(LabelGecen->text());
+        }
+    };
+    db::TDM dm;
+    Watched form(dm);
+    ASSERT_TRUE(guitest::showActive(&form));
+    form.DKaynak->setText(QString::fromStdString(src));
+    form.DrHedef->setText(QString::fromStdString(dst));
+    form.onDialog = [&](QDialog& d) {
+        if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
+            guitest::whenShown([login] {
+                guitest::typeText(login->EditPass, QStringLiteral("masterkey"));
+                guitest::press(login->EditPass, Qt::Key_Return);
+            });
+        } else if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
+            guitest::whenShown([companies] { companies->continueButton()->click(); });
+        }
+        return d.exec();
+    };
+
+    form.Button1->click();
+    ASSERT_EQ(form.lastResult(), app::RunResult::Failed);
+    ASSERT_FALSE(form.shown.empty());
+    EXPECT_TRUE(form.shown.back().text.contains(QStringLiteral("FOLIO tablosunda BLFLKODU sütunu yok")))
+        << form.shown.back().text.toStdString();
+    EXPECT_TRUE(form.sweepingAtError) << "the run stopped while the bar swept";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Client->isEnabled());
+    EXPECT_TRUE(form.UpgradeAction->isEnabled());
+    EXPECT_FALSE(form.Timer1->isActive());
+    for (QWidget* w : {static_cast<QWidget*>(form.Label4), static_cast<QWidget*>(form.Label8),
+                       static_cast<QWidget*>(form.ProgressBar1), form.PanelZaman})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString() << " belongs to a run at work";
+    EXPECT_FALSE(form.ProgressBar1->busy()) << "the sweep stopped";
+    EXPECT_EQ(form.Label8->text(), QStringLiteral(".."));
+    EXPECT_EQ(form.LabelGecen->text(), QStringLiteral("..."));
+    EXPECT_EQ(form.DKaynak->text(), QString::fromStdString(src)) << "the operator's settings stay";
+
+    // As if the first attempt had taken an hour; the second, without the hotel data, completes.
+    app::GecenSaniye = 3724;
+    form.shown.clear();
+    form.CheckOTEL->click();
+    form.Button1->click();
+    ASSERT_EQ(form.lastResult(), app::RunResult::Completed) << form.upgrade().lastError();
+    EXPECT_EQ(form.firstTick, (std::vector<QString>{QStringLiteral("1 Saniye"), QStringLiteral("1 Saniye")}));
+}
