@@ -1,9 +1,32 @@
 #include "db/Connection.h"
 
+#include "db/Codepage.h"
 #include "db/Dataset.h"
 #include "db/FileSystem.h"
 
 namespace db {
+
+namespace {
+
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (!len || i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The engine quotes values in the connection's character set (Windows-1254); the sentence is UTF-8 already.
+PlacedError::PlacedError(const std::string& sentence, const std::string& detail, int sqlcode)
+    : fb::Error(sentence + "\r\n" + (validUtf8(detail) ? detail : codepage::toUtf8(detail)), sqlcode) {}
+
+std::string Connection::shownName() const { return DatabaseName.empty() ? name_ : fsys::resolve(DatabaseName); }
 
 Connection::~Connection() {
     // The datasets are members declared after their connection and are already gone.
@@ -19,7 +42,11 @@ void Connection::open() {
     if (attachment_) return;
     fb::AttachOptions options;
     options.params = Params;
-    attachment_ = fb::Attachment::open(fsys::resolve(DatabaseName), options);
+    try {
+        attachment_ = fb::Attachment::open(fsys::resolve(DatabaseName), options);
+    } catch (const fb::Error&) {
+        placeError([&] { return shownName() + " veritabanı açılamadı."; });
+    }
 }
 
 void Connection::close() { shutdown(true); }
@@ -49,7 +76,11 @@ void Connection::shutdown(bool commit) {
         }
     }
     try {
-        attachment_->detach();
+        try {
+            attachment_->detach();
+        } catch (const fb::Error&) {
+            placeError([&] { return shownName() + " veritabanı kapatılamadı."; });
+        }
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
@@ -58,7 +89,9 @@ void Connection::shutdown(bool commit) {
 }
 
 fb::Attachment& Connection::attachment() {
-    if (!attachment_) throw fb::Error("Database " + name_ + " is not connected");
+    if (!attachment_)
+        throw PlacedError(shownName() + " veritabanına bağlanılmadan okunmak ya da yazılmak istendi.",
+                          "Database " + name_ + " is not connected");
     return *attachment_;
 }
 
@@ -79,24 +112,46 @@ std::shared_ptr<fb::Statement> Connection::prepare(const std::string& sql, Trans
 }
 
 void Transaction::start() {
-    if (active()) throw fb::Error("Transaction " + name_ + " is already active");
-    handle_ = std::make_unique<fb::Transaction>(connection_.attachment());
+    if (active())
+        throw PlacedError(connection_.shownName() + " veritabanında işlem zaten başlatılmış.",
+                          "Transaction " + name_ + " is already active");
+    try {
+        handle_ = std::make_unique<fb::Transaction>(connection_.attachment());
+    } catch (const fb::Error&) {
+        placeError([&] { return connection_.shownName() + " veritabanında işlem başlatılamadı."; });
+    }
 }
 
 void Transaction::commit() {
-    if (!active()) throw fb::Error("Transaction " + name_ + " is not active");
-    handle_->commit();
+    if (!active())
+        throw PlacedError(connection_.shownName() + " veritabanında kaydedilecek işlem yok.",
+                          "Transaction " + name_ + " is not active");
+    try {
+        handle_->commit();
+    } catch (const fb::Error&) {
+        placeError([&] { return connection_.shownName() + " veritabanına yazılanlar kaydedilemedi."; });
+    }
     handle_.reset();
 }
 
 void Transaction::commitRetaining() {
-    if (!active()) throw fb::Error("Transaction " + name_ + " is not active");
-    handle_->commitRetaining();
+    if (!active())
+        throw PlacedError(connection_.shownName() + " veritabanında kaydedilecek işlem yok.",
+                          "Transaction " + name_ + " is not active");
+    try {
+        handle_->commitRetaining();
+    } catch (const fb::Error&) {
+        placeError([&] { return connection_.shownName() + " veritabanına yazılanlar kaydedilemedi."; });
+    }
 }
 
 void Transaction::rollback() {
     if (!active()) return;
-    handle_->rollback();
+    try {
+        handle_->rollback();
+    } catch (const fb::Error&) {
+        placeError([&] { return connection_.shownName() + " veritabanında yarım kalan işlem geri alınamadı."; });
+    }
     handle_.reset();
 }
 

@@ -15,6 +15,26 @@ namespace db {
 class Dataset;
 class Transaction;
 
+// A database error as the operator reads it: a Turkish sentence saying what failed and where (the database
+// file, the table, the record), then the engine's own text on a line of its own. The engine's code stays.
+class PlacedError : public fb::Error {
+public:
+    PlacedError(const std::string& sentence, const std::string& detail, int sqlcode = 0);
+};
+
+// Inside a catch block: an engine error that does not yet say where it happened leaves as a PlacedError
+// saying `sentence()`; any other error leaves unchanged.
+template <class Sentence>
+[[noreturn]] void placeError(Sentence&& sentence) {
+    try {
+        throw;
+    } catch (const PlacedError&) {
+        throw;
+    } catch (const fb::Error& e) {
+        throw PlacedError(sentence(), e.what(), e.sqlcode());
+    }
+}
+
 class Connection {
 public:
     explicit Connection(std::string name) : name_(std::move(name)) {}
@@ -23,6 +43,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const std::string& name() const { return name_; }
+    // The database file, for messages: the file itself where it exists (its names in their real case).
+    std::string shownName() const;
 
     std::string DatabaseName;         // a plain file path (UTF-8); resolved without regard to case on open
     std::vector<std::string> Params;  // "lc_ctype=WIN1254", "user_name=SYSDBA", "password=…"

@@ -1,8 +1,64 @@
 #include "db/Dataset.h"
 
+#include <cctype>
+
+#include "db/Codepage.h"
 #include "db/Layouts.h"
 
 namespace db {
+
+namespace {
+
+// The word after FROM (or inside GEN_ID) of a statement a routine composed, for naming it to the operator.
+std::string wordAfter(const std::string& sql, const std::string& marker) {
+    auto at = sql.find(marker);
+    if (at == std::string::npos) return {};
+    at += marker.size();
+    while (at < sql.size() && sql[at] == ' ') ++at;
+    std::size_t end = at;
+    while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_' || sql[end] == '$'))
+        ++end;
+    return sql.substr(at, end - at);
+}
+
+}  // namespace
+
+std::string Dataset::shownTable() const {
+    if (!table_.empty()) return table_;
+    const std::string table = wordAfter(sqlText(), "FROM ");
+    return table.empty() ? name_ : table;
+}
+
+std::string Dataset::readFailure() const {
+    const std::string text = sqlText();
+    if (const std::string generator = wordAfter(text, "GEN_ID("); !generator.empty())
+        return connection_.shownName() + " veritabanının " + generator + " sayacı okunamadı.";
+    return connection_.shownName() + " veritabanının " + shownTable() + " tablosu okunamadı.";
+}
+
+std::string Dataset::rowText() const {
+    // The row as the operator can find it again: its key, and the code it is known by where the table has one.
+    std::string out;
+    auto add = [&](const std::string& column) {
+        const int i = indexOf(column);
+        if (i < 0 || static_cast<std::size_t>(i) >= row_.size() || db::isNull(row_[static_cast<std::size_t>(i)]))
+            return false;
+        out += (out.empty() ? "" : ", ") + column + " = " +
+               codepage::toUtf8(db::asString(row_[static_cast<std::size_t>(i)]));
+        return true;
+    };
+    if (!insertColumns_.empty()) add(insertColumns_.front());
+    for (const char* code : {"CARIKODU", "STOKKODU", "SIRKETKODU", "SIMGE", "GRUP_ADI"})
+        if (add(code)) break;
+    return out;
+}
+
+void Dataset::missingField(const std::string& field) const {
+    const std::string shown = codepage::toUtf8(field);
+    throw PlacedError(connection_.shownName() + " veritabanının " + shownTable() + " tablosunda " + shown +
+                          " alanı bulunamadı.",
+                      name_ + ": Field '" + shown + "' not found");
+}
 
 Dataset::Dataset(std::string name, int tag, Connection& connection, Transaction& transaction, std::string table,
                  std::vector<std::string> insertColumns)
@@ -53,7 +109,12 @@ std::string Dataset::sqlText() const {
 void Dataset::describe() {
     const std::string text = sqlText();
     if (text == describedSql_ && !columns_.empty()) return;
-    auto stmt = connection_.prepare(text, transaction_);
+    std::shared_ptr<fb::Statement> stmt;
+    try {
+        stmt = connection_.prepare(text, transaction_);
+    } catch (const fb::Error&) {
+        placeError([&] { return readFailure(); });
+    }
     columns_ = stmt->columns();
     index_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) index_.emplace(columns_[i].name, static_cast<int>(i));
@@ -85,13 +146,23 @@ void Dataset::first() {
     if (!active_) open();
     appending_ = false;
     cursor_.reset();
-    statement_ = connection_.prepare(sqlText(), transaction_);
-    cursor_ = statement_->openCursor(transaction_.handle(), params_in_);
+    try {
+        statement_ = connection_.prepare(sqlText(), transaction_);
+        cursor_ = statement_->openCursor(transaction_.handle(), params_in_);
+    } catch (const fb::Error&) {
+        placeError([&] { return readFailure(); });
+    }
     fetch();
 }
 
 void Dataset::fetch() {
-    if (!cursor_ || !cursor_->fetch(row_)) {
+    bool fetched = false;
+    try {
+        fetched = cursor_ && cursor_->fetch(row_);
+    } catch (const fb::Error&) {
+        placeError([&] { return readFailure(); });
+    }
+    if (!fetched) {
         cursor_.reset();
         eof_ = true;
         row_.assign(columns_.size(), kNull);
@@ -118,7 +189,7 @@ int Dataset::indexOf(const std::string& column) const {
 
 const fb::Column& Dataset::column(const std::string& name) const {
     int i = indexOf(name);
-    if (i < 0) throw fb::Error(name_ + ": Field '" + name + "' not found");
+    if (i < 0) missingField(name);
     return columns_[static_cast<std::size_t>(i)];
 }
 
@@ -130,21 +201,27 @@ const Value& Dataset::value(std::size_t index) const {
 
 const Value& Dataset::value(const std::string& column) const {
     int i = indexOf(column);
-    if (i < 0) throw fb::Error(name_ + ": Field '" + column + "' not found");
+    if (i < 0) missingField(column);
     return value(static_cast<std::size_t>(i));
 }
 
 void Dataset::append() {
     if (!active_) open();
-    if (readOnly_) throw fb::Error(name_ + ": Cannot modify a read-only dataset");
+    if (readOnly_)
+        throw PlacedError(connection_.shownName() + " veritabanının " + shownTable() +
+                              " tablosuna bu program kayıt yazmaz.",
+                          name_ + ": Cannot modify a read-only dataset");
     edit_.assign(columns_.size(), kNull);
     appending_ = true;
 }
 
 void Dataset::set(const std::string& columnName, const Value& v) {
-    if (!appending_) throw fb::Error(name_ + ": Dataset not in edit or insert mode");
+    if (!appending_)
+        throw PlacedError(connection_.shownName() + " veritabanının " + shownTable() + " tablosunda " +
+                              codepage::toUtf8(columnName) + " alanına yazılacak yeni kayıt yok.",
+                          name_ + ": Dataset not in edit or insert mode");
     int i = indexOf(columnName);
-    if (i < 0) throw fb::Error(name_ + ": Field '" + columnName + "' not found");
+    if (i < 0) missingField(columnName);
     const fb::Column& c = columns_[static_cast<std::size_t>(i)];
     Value stored = v;
     if (c.kind == fb::Kind::Text && !db::isNull(v)) {
@@ -179,13 +256,21 @@ void Dataset::post() {
         int i = insertIndex_[k];
         params_[k] = i < 0 ? kNull : edit_[static_cast<std::size_t>(i)];
     }
-    if (!insert_) insert_ = connection_.prepare(insertSql(), transaction_);
     // A refused row stays the current row, so the error handler can name what was refused.
     row_ = edit_;
     cursor_.reset();
     eof_ = false;
     appending_ = false;
-    insert_->execute(transaction_.handle(), params_);
+    try {
+        if (!insert_) insert_ = connection_.prepare(insertSql(), transaction_);
+        insert_->execute(transaction_.handle(), params_);
+    } catch (const fb::Error&) {
+        placeError([&] {
+            const std::string row = rowText();
+            return connection_.shownName() + " veritabanının " + table_ + " tablosuna kayıt yazılamadı" +
+                   (row.empty() ? std::string() : " (" + row + ")") + ".";
+        });
+    }
     ++posted_;
 }
 
@@ -225,18 +310,26 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
     const fb::Column& c = column(columnName);
     std::string sql = "SELECT * FROM " + table_ + " WHERE " + columnName + " = ?";
     if (c.kind != fb::Kind::Text) sql = "SELECT * FROM " + table_ + " WHERE " + columnName + " = CAST(? AS VARCHAR(255))";
-    auto stmt = connection_.prepare(sql, transaction_);
-    auto cursor = stmt->openCursor(transaction_.handle(), {Value(wanted)});
     std::vector<Value> r;
     bool found = false;
-    const int idx = indexOf(columnName);
-    while (cursor->fetch(r)) {
-        if (db::asString(r[static_cast<std::size_t>(idx)]) == wanted && !db::isNull(r[static_cast<std::size_t>(idx)])) {
-            found = true;
-            break;
+    try {
+        auto stmt = connection_.prepare(sql, transaction_);
+        auto cursor = stmt->openCursor(transaction_.handle(), {Value(wanted)});
+        const int idx = indexOf(columnName);
+        while (cursor->fetch(r)) {
+            if (db::asString(r[static_cast<std::size_t>(idx)]) == wanted &&
+                !db::isNull(r[static_cast<std::size_t>(idx)])) {
+                found = true;
+                break;
+            }
         }
+        cursor->close();
+    } catch (const fb::Error&) {
+        placeError([&] {
+            return connection_.shownName() + " veritabanının " + table_ + " tablosunda " +
+                   codepage::toUtf8(columnName) + " = " + codepage::toUtf8(wanted) + " kaydı aranamadı.";
+        });
     }
-    cursor->close();
     if (readOnly_) locateCache_[key] = found ? std::optional<std::vector<Value>>(r) : std::nullopt;
     if (!found) return false;
     row_ = std::move(r);

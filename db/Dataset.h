@@ -94,6 +94,11 @@ public:
 
 private:
     void describe();  // prepares the select and learns its columns
+    // For messages: the table the statement reads, what failed reading it, the current row's key and code.
+    std::string shownTable() const;
+    std::string readFailure() const;
+    std::string rowText() const;
+    [[noreturn]] void missingField(const std::string& field) const;
     void fetch();
     std::string insertSql() const;
 

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "db/Codepage.h"
+#include "db/Connection.h"
 #include "db/FileSystem.h"
 #include "db/Staging.h"
 #include "db/gdb/Database.h"
@@ -63,7 +66,8 @@ std::string SourceCopies::folder(const std::string& sourcePath) {
     std::string tmpl = db::fsys::join(tmp && *tmp ? tmp : "/tmp", "selvanto-kaynak-XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error(tmpl + " geçici klasörü oluşturulamadı.");
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error(tmpl + " geçici klasörü oluşturulamadı.\r\n" + std::strerror(errno));
     folder_ = buf.data();
     // As accessible as the old data folder itself, no more: a database server reading the copies runs under
     // its own user.
@@ -134,6 +138,9 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
         for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
             text.replace(at, path.size(), original);
         throw db::gdb::Error(text);
+    } catch (const db::fb::Error& e) {
+        throw db::PlacedError(original + " veritabanı okunurken geçici klasördeki (" + dir + ") kopyasına yazılamadı.",
+                              e.what(), e.sqlcode());
     }
     // As accessible as the old file itself, like a plain copy: a database server reading it runs as its own user.
     struct stat st{};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <cstdio>
+#include <typeinfo>
 
 #include "db/Codepage.h"
 #include "db/FileSystem.h"
@@ -185,6 +186,7 @@ std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
 RunResult Upgrade::Button1Click() {
     lastError_.clear();
     summary_.clear();
+    company_.clear();
     TargetLock lock(options.DrHedef);
     if (lock.busy()) {
         op_.messageBox(kBusyTarget, "Dikkat", Icon::Information);
@@ -195,7 +197,7 @@ RunResult Upgrade::Button1Click() {
     } catch (const std::exception& e) {
         AppEventsException(e);
     } catch (...) {
-        AppEventsException(std::string("Beklenmeyen bir hata oluştu."));
+        AppEventsException(unexpected());
     }
     rollbackAfterFailure();
     return RunResult::Failed;
@@ -295,7 +297,7 @@ void Upgrade::perCompanyInterBase() {
     while (!dm.Sirket4_Ds.eof()) {
         const std::string text = db::codepage::toUtf8(dm.Sirket4_Ds.asString("KISAAD") + " / " +
                                                       dm.Sirket4_Ds.asString("TICARIUNVAN"));
-        op_.setCompanyText(text);
+        op_.setCompanyText(company_ = text);
         IBAc(dm.Mirkado4_DB,
              db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU"))), 2);
         IBAc(dm.Mirkado5_DB,
@@ -344,7 +346,7 @@ void Upgrade::perCompanyParadox() {
     while (!dm.Sirket_T.eof()) {
         const std::string text =
             db::codepage::toUtf8(dm.Sirket_T.asString("KISA_AD") + " / " + dm.Sirket_T.asString("UNVAN"));
-        op_.setCompanyText(text);
+        op_.setCompanyText(company_ = text);
         IBAc(dm.Mirkado5_DB,
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
@@ -409,7 +411,19 @@ void Upgrade::rollbackAfterFailure() {
     op_.setRunning(false);
 }
 
-void Upgrade::AppEventsException(const std::exception& error) { AppEventsException(std::string(error.what())); }
+void Upgrade::AppEventsException(const std::exception& error) {
+    // This program's own errors and its readers' begin with a Turkish sentence saying what failed where; any
+    // other (an engine error nothing placed, the system's own) is given one saying what was under way.
+    const bool placed = dynamic_cast<const db::PlacedError*>(&error) || dynamic_cast<const db::paradox::Error*>(&error) ||
+                        dynamic_cast<const db::gdb::Error*>(&error) || typeid(error) == typeid(std::runtime_error);
+    if (placed) AppEventsException(std::string(error.what()));
+    else AppEventsException(unexpected() + "\r\n" + error.what());
+}
+
+std::string Upgrade::unexpected() const {
+    if (company_.empty()) return "Beklenmeyen bir hata oluştu.";
+    return "\"" + company_ + "\" şirketi aktarılırken beklenmeyen bir hata oluştu.";
+}
 
 void Upgrade::AppEventsException(const std::string& message) {
     auto current = [](db::Dataset& ds, const char* column) {

@@ -95,7 +95,11 @@ private:
 
     db::TDM& dm_;
     Operator& op_;
+    // The first line of an error that does not say where it arose.
+    std::string unexpected() const;
+
     std::string password_;  // the password field's text; never shown, never written anywhere
+    std::string company_;   // the company being transferred, as shown (UTF-8)
     std::vector<CompanySummary> summary_;
     std::string lastError_;
     // The old databases are read from private copies: attaching a database writes to its file, and the

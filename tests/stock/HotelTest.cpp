@@ -72,7 +72,7 @@ TEST_F(MirkadoRun, AHotelTableMissingAColumnStopsTheRunNamingTableAndColumn) {
     up.options.CheckOTEL = true;
     EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
     ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-    EXPECT_EQ(op.messages[0].text.rfind("Eski veritabanının (MIRKADO.GDB) ODAKAYIT tablosunda ODATIPI sütunu yok;", 0), 0u)
+    EXPECT_EQ(op.messages[0].text.rfind("Eski veritabanının (" + sourceDb() + ") ODAKAYIT tablosunda ODATIPI sütunu yok;", 0), 0u)
         << op.messages[0].text;
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }

@@ -45,7 +45,8 @@ void IBOtelBilgiAktar(Context& ctx) {
         // The old table has the layout's every column; one that is missing would arrive empty in every row.
         for (const auto& column : layout)
             if (dst.hasColumn(column) && !src.hasColumn(column))
-                throw std::runtime_error("Eski veritabanının (MIRKADO.GDB) " + src.table() + " tablosunda " + column +
+                throw std::runtime_error("Eski veritabanının (" + src.connection().shownName() + ") " + src.table() +
+                                         " tablosunda " + column +
                                          " sütunu yok; otel bilgileri eksik aktarılmasın diye işlem durduruldu.\r\n"
                                          "Lütfen eski programınızın veritabanını kontrol ediniz.");
         while (!src.eof()) {
