@@ -1,8 +1,27 @@
 #include "BatchOperator.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Console.h"
+#include "db/Login.h"
 #include "transfer/company/CompanyList.h"
 
 namespace app {
+
+std::optional<std::string> BatchOperator::askPassword() {
+    if (!terminal) return password;
+    flushProgress();
+    auto typed = console::readHidden(STDIN_FILENO, "Selvanto 5 veritabanı yöneticisinin (SYSDBA) parolası: ", messages_);
+    if (!typed) {
+        print(messages_, "Parola girilmedi; işlem yapılmadı.");
+        return std::nullopt;
+    }
+    std::string kept = db::filterPassword(*typed);
+    std::fill(typed->begin(), typed->end(), '\0');
+    return kept;
+}
 
 void BatchOperator::print(std::FILE* to, const std::string& text) {
     // Message texts use CR LF line breaks, as the windows show them; the console wants plain lines.

@@ -14,9 +14,10 @@ public:
     BatchOperator(std::FILE* progress, std::FILE* messages) : progress_(progress), messages_(messages) {}
 
     std::string password;                // the first line of standard input, already filtered
+    bool terminal = false;               // standard input is a terminal: the password is asked there, unechoed
     std::map<std::string, int> years;    // --year CODE=YEAR
 
-    std::optional<std::string> askPassword() override { return password; }
+    std::optional<std::string> askPassword() override;
     void editCompanyYears(transfer::CompanyList& list) override;
     void messageBox(const std::string& text, const std::string& title, Icon icon) override;
     void plainMessage(const std::string& text) override;

@@ -1,4 +1,7 @@
 // selvanto-upgrade-batch: the upgrade run from the console, for administrators who move many sites.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "BatchOperator.h"
+#include "Console.h"
 #include "app/run/Upgrade.h"
 #include "db/DataModule.h"
 #include "db/Login.h"
@@ -15,16 +19,67 @@ namespace {
 
 constexpr int kUsage = 64;
 
-const char* const kUsageText =
-    "Kullanım: selvanto-upgrade-batch --source-kind mirkado4|kobaltin --source DIR --target DIR\n"
-    "                                 [--staff NAME] [--year CODE=YEAR]... [--without LIST]\n"
-    "  --without: cari,cari-bakiye,cari-grup,stok,stok-bakiye,stok-grup,otel,taksit\n"
-    "  Parola standart girdinin ilk satırından okunur.\n";
+const char* const kSynopsis =
+    "Kullanım: selvanto-upgrade-batch --source-kind mirkado4|kobaltin --source KLASÖR --target KLASÖR\n"
+    "                                 [--staff AD] [--year KOD=YIL]... [--without LİSTE]\n";
+
+const char* const kHelp =
+    "\n"
+    "Eski kurulumun (Mirkado 4 ya da Kobaltin) verilerini Selvanto 5'in veritabanlarına aktarır.\n"
+    "\n"
+    "Seçenekler:\n"
+    "  --source-kind TÜR  eski kurulum: mirkado4 (InterBase) ya da kobaltin (Paradox)\n"
+    "                     (zorunlu; varsayılanı yok)\n"
+    "  --source KLASÖR    eski kurulumun \"DATA\" klasörü (zorunlu; varsayılanı yok)\n"
+    "  --target KLASÖR    Selvanto 5'in \"DATA\" klasörü (zorunlu; varsayılanı yok)\n"
+    "  --staff AD         kayıtlara yazılan \"Kaydeden Personel\" (varsayılan: Yetkili)\n"
+    "  --year KOD=YIL     KOD kodlu şirketin çalışma yılı; birden çok şirket için tekrarlanabilir\n"
+    "                     (varsayılan: eski şirket kaydındaki yıl, o yoksa bu yıl)\n"
+    "  --without LİSTE    aktarılmayacaklar, virgülle ayrılmış: cari, cari-bakiye, cari-grup,\n"
+    "                     stok, stok-bakiye, stok-grup, otel, taksit; cari ile cari-bakiye ve\n"
+    "                     cari-grup, stok ile stok-bakiye ve stok-grup da aktarılmaz\n"
+    "                     (varsayılan: boş, hepsi aktarılır)\n"
+    "  -h, --help         bu yardımı gösterir\n"
+    "\n"
+    "Parola hiçbir zaman komut satırında verilmez. Standart girdi bir terminalse gerektiğinde\n"
+    "ekrana yansıtılmadan sorulur; değilse standart girdinin ilk satırıdır.\n"
+    "İlerleme ve iletiler standart hataya, şirket ve tablo başına yazılan kayıt sayıları\n"
+    "standart çıktıya yazılır.\n"
+    "\n"
+    "Çıkış durumu:\n"
+    "  0   aktarma tamamlandı\n"
+    "  1   bir ön koşul işlemi başlatmadı (ileti nedenini söyler) ya da parola girilmedi\n"
+    "  2   bir hata işlemi durdurdu; hedef yeni bir denemeye hazır\n"
+    "  64  hatalı kullanım\n";
 
 int usage(const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
-    std::fputs(kUsageText, stderr);
+    std::fputs(kSynopsis, stderr);
+    std::fputs("Ayrıntılar için: selvanto-upgrade-batch --help\n", stderr);
     return kUsage;
+}
+
+// Rows written per company and target table, in columns as the terminal shows them (a Turkish letter takes
+// one column, however many bytes it has).
+void printSummary(const app::Upgrade& up) {
+    using app::console::padLeft;
+    using app::console::padRight;
+    using app::console::width;
+    const std::string company = "Şirket", table = "Tablo", rows = "Kayıt";
+    std::size_t wc = width(company), wt = width(table), wr = width(rows);
+    for (const auto& c : up.summary())
+        for (const auto& t : c.tables) {
+            wc = std::max(wc, width(c.company));
+            wt = std::max(wt, width(t.table));
+            wr = std::max(wr, std::to_string(t.rows).size());
+        }
+    auto line = [&](const std::string& a, const std::string& b, const std::string& n) {
+        std::printf("%s  %s  %s\n", padRight(a, wc).c_str(), padRight(b, wt).c_str(), padLeft(n, wr).c_str());
+    };
+    line(company, table, rows);
+    for (const auto& c : up.summary())
+        for (const auto& t : c.tables) line(c.company, t.table, std::to_string(t.rows));
+    for (const auto& n : up.notes()) std::printf("Not: %s\n", n.c_str());
 }
 
 }  // namespace
@@ -42,7 +97,8 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsageText, stdout);
+            std::fputs(kSynopsis, stdout);
+            std::fputs(kHelp, stdout);
             return 0;
         } else if (a == "--source-kind") {
             if (!value(v)) return usage("--source-kind bir değer ister.");
@@ -92,10 +148,14 @@ int main(int argc, char** argv) {
     }
     if (!kind || !source || !target) return usage("--source-kind, --source ve --target gerekli.");
 
-    std::string line;
-    if (!std::getline(std::cin, line)) line.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    op.password = db::filterPassword(line);
+    if (::isatty(STDIN_FILENO)) {
+        op.terminal = true;  // asked when the run needs it, without echo
+    } else {
+        std::string line;
+        if (!std::getline(std::cin, line)) line.clear();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        op.password = db::filterPassword(line);
+    }
 
     db::TDM dm;
     app::Upgrade up(dm, op);
@@ -103,10 +163,7 @@ int main(int argc, char** argv) {
     app::RunResult result = up.Button1Click();
 
     if (result == app::RunResult::Completed) {
-        std::printf("%-40s %-14s %s\n", "Şirket", "Tablo", "Kayıt");
-        for (const auto& c : up.summary())
-            for (const auto& t : c.tables) std::printf("%-40s %-14s %zu\n", c.company.c_str(), t.table.c_str(), t.rows);
-        for (const auto& n : up.notes()) std::printf("Not: %s\n", n.c_str());
+        printSummary(up);
         return 0;
     }
     return result == app::RunResult::Failed ? 2 : 1;
