@@ -381,6 +381,8 @@ void Form1::showBox(const std::string& text, const QString& title, app::Icon ico
     QMessageBox box(qicon, title, lines(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty()) box.setDetailedText(details);
+    // A message while a run works is the error that ended it: its time stops while the operator reads.
+    if (running_) Timer1->stop();
     execModal(box);
 }
 

@@ -120,11 +120,14 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
 
     struct Watched : guitest::TestForm1 {
         using TestForm1::TestForm1;
-        bool sweepingAtError = false;
+        bool sweepingAtError = false, timeRanOnAtError = true;
         std::vector<QString> firstTick;
-        void showError(const std::string& text) override {
-            sweepingAtError = ProgressBar1->busy() && ProgressBar1->isVisible();
-            TestForm1::showError(text);
+        int execModal(QDialog& dialog) override {
+            if (qobject_cast<QMessageBox*>(&dialog)) {
+                sweepingAtError = ProgressBar1->busy() && ProgressBar1->isVisible();
+                timeRanOnAtError = Timer1->isActive();
+            }
+            return TestForm1::execModal(dialog);
         }
         void setRunning(bool running) override {
             TestForm1::setRunning(running);
@@ -156,6 +159,7 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     EXPECT_TRUE(form.shown.back().text.contains(QStringLiteral("FOLIO tablosunda BLFLKODU sütunu yok")))
         << form.shown.back().text.toStdString();
     EXPECT_TRUE(form.sweepingAtError) << "the run stopped while the bar swept";
+    EXPECT_FALSE(form.timeRanOnAtError) << "the time stops with the run, while its error is read";
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.Client->isEnabled());
     EXPECT_TRUE(form.UpgradeAction->isEnabled());
