@@ -4,9 +4,11 @@
 #include <ibase.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace Firebird;
 
@@ -32,6 +34,8 @@ constexpr unsigned kWin1254 = 55;
 struct Status {
     Status() : raw(master()->getStatus()), wrapper(raw) {}
     ~Status() { raw->dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
     IStatus* raw;
     ThrowStatusWrapper wrapper;
     ThrowStatusWrapper* operator&() { return &wrapper; }
@@ -53,18 +57,49 @@ auto guarded(F&& f) -> decltype(f()) {
     }
 }
 
-// Best effort release in destructors: never throws.
+// For giving interfaces up in destructors: never throws.
 struct Quiet {
     Quiet() : raw(master()->getStatus()), wrapper(raw) {}
     ~Quiet() { raw->dispose(); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
     IStatus* raw;
     CheckStatusWrapper wrapper;
     CheckStatusWrapper* operator&() { return &wrapper; }
     bool failed() { return (raw->getState() & IStatus::STATE_ERRORS) != 0; }
 };
 
-IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, bool creating) {
-    IXpbBuilder* dpb = util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+// Ends an interface with `end` (detach, rollback, free, close, cancel); when that fails the interface is
+// still ours and only released.
+template <class T, class F>
+void endQuietly(T* p, F&& end) noexcept {
+    Quiet st;
+    end(p, &st);
+    if (st.failed()) p->release();
+}
+
+}  // namespace
+
+namespace detail {
+
+void drop(IAttachment* p) noexcept { endQuietly(p, [](IAttachment* a, CheckStatusWrapper* s) { a->detach(s); }); }
+void drop(ITransaction* p) noexcept { endQuietly(p, [](ITransaction* t, CheckStatusWrapper* s) { t->rollback(s); }); }
+void drop(IStatement* p) noexcept { endQuietly(p, [](IStatement* t, CheckStatusWrapper* s) { t->free(s); }); }
+void drop(IResultSet* p) noexcept { endQuietly(p, [](IResultSet* r, CheckStatusWrapper* s) { r->close(s); }); }
+void drop(IBlob* p) noexcept { endQuietly(p, [](IBlob* b, CheckStatusWrapper* s) { b->cancel(s); }); }
+void drop(IMessageMetadata* p) noexcept { p->release(); }
+void drop(IMetadataBuilder* p) noexcept { p->release(); }
+void drop(IProvider* p) noexcept { p->release(); }
+void drop(IXpbBuilder* p) noexcept { p->dispose(); }
+
+}  // namespace detail
+
+namespace {
+
+using detail::Ref;
+
+Ref<IXpbBuilder> buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, bool creating) {
+    Ref<IXpbBuilder> dpb(util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
     // Paths are UTF-8 (a company folder may be named with Turkish letters); without this tag the engine reads
     // the file name in the connection's character set.
     dpb->insertTag(st, isc_dpb_utf8_filename);
@@ -138,8 +173,47 @@ std::vector<Column> describe(ThrowStatusWrapper* st, IMessageMetadata* meta) {
     return cols;
 }
 
+// A message laid out by the engine from `builder`, in which each slot with a type (sqlType not 0) takes that
+// type and the others keep the one the builder started from. The one place both directions are described.
+Message layOut(ThrowStatusWrapper* st, IMetadataBuilder* builder, const std::vector<SlotType>& types) {
+    for (unsigned i = 0; i < types.size(); ++i) {
+        const SlotType& t = types[i];
+        if (!t.sqlType) continue;
+        builder->setType(st, i, t.sqlType + 1);
+        builder->setLength(st, i, t.length);
+        builder->setScale(st, i, t.scale);
+        if (t.sqlType == SQL_BLOB) builder->setSubType(st, i, t.subType);
+        // A blob without a character set of its own keeps the column's.
+        if (t.sqlType == SQL_TEXT || t.sqlType == SQL_VARYING || (t.sqlType == SQL_BLOB && t.charset))
+            builder->setCharSet(st, i, t.charset);
+    }
+    Message m;
+    m.meta.reset(builder->getMetadata(st));
+    IMessageMetadata* meta = m.meta.get();
+    m.length = meta->getMessageLength(st);
+    const unsigned n = meta->getCount(st);
+    m.fields.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Message::Slot& s = m.fields[i];
+        s.type.sqlType = meta->getType(st, i) & ~1u;
+        s.type.length = meta->getLength(st, i);
+        s.type.scale = meta->getScale(st, i);
+        s.type.subType = meta->getSubType(st, i);
+        s.type.charset = meta->getCharSet(st, i);
+        s.offset = meta->getOffset(st, i);
+        s.nullOffset = meta->getNullOffset(st, i);
+    }
+    return m;
+}
+
+// The same from a statement's own description of its parameters or columns.
+Message layOut(ThrowStatusWrapper* st, IMessageMetadata* native, const std::vector<SlotType>& types) {
+    Ref<IMetadataBuilder> b(native->getBuilder(st));
+    return layOut(st, b.get(), types);
+}
+
 std::string readBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
-    IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+    Ref<IBlob> blob(att->openBlob(st, tra, &id, 0, nullptr));
     std::string out;
     char buf[32768];
     for (;;) {
@@ -148,21 +222,34 @@ std::string readBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra
         if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) out.append(buf, got);
         else break;
     }
-    blob->close(st);
+    blob.end([&](IBlob* b) { b->close(st); });
     return out;
 }
 
 ISC_QUAD writeBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, const std::string& data) {
     ISC_QUAD id{};
-    IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
+    Ref<IBlob> blob(att->createBlob(st, tra, &id, 0, nullptr));
     std::size_t pos = 0;
     while (pos < data.size()) {
         unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(32767, data.size() - pos));
         blob->putSegment(st, chunk, data.data() + pos);
         pos += chunk;
     }
-    blob->close(st);
+    blob.end([&](IBlob* b) { b->close(st); });
     return id;
+}
+
+// Attaching and creating differ only in the provider call and in the creation parameters.
+IAttachment* connect(const std::string& database, const AttachOptions& options, bool creating) {
+    return guarded([&] {
+        Status st;
+        Ref<IXpbBuilder> dpb = buildDpb(&st, options, creating);
+        Ref<IProvider> provider(master()->getDispatcher());
+        const unsigned len = dpb->getBufferLength(&st);
+        const unsigned char* buf = dpb->getBuffer(&st);
+        return creating ? provider->createDatabase(&st, database.c_str(), len, buf)
+                        : provider->attachDatabase(&st, database.c_str(), len, buf);
+    });
 }
 
 }  // namespace
@@ -170,55 +257,24 @@ ISC_QUAD writeBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, 
 // ---------------------------------------------------------------------------------------------------------------
 // Attachment
 
-namespace {
-
-// Attaching and creating differ only in the provider call and in the creation parameters.
-IAttachment* connect(const std::string& database, const AttachOptions& options, bool creating) {
-    return guarded([&] {
-        Status st;
-        IXpbBuilder* dpb = buildDpb(&st, options, creating);
-        IProvider* provider = master()->getDispatcher();
-        IAttachment* att = nullptr;
-        try {
-            const unsigned len = dpb->getBufferLength(&st);
-            const unsigned char* buf = dpb->getBuffer(&st);
-            att = creating ? provider->createDatabase(&st, database.c_str(), len, buf)
-                           : provider->attachDatabase(&st, database.c_str(), len, buf);
-        } catch (...) {
-            dpb->dispose();
-            provider->release();
-            throw;
-        }
-        dpb->dispose();
-        provider->release();
-        return att;
-    });
-}
-
-}  // namespace
-
 std::unique_ptr<Attachment> Attachment::open(const std::string& database, const AttachOptions& options) {
-    return std::unique_ptr<Attachment>(new Attachment(connect(database, options, false), database));
+    Ref<IAttachment> held(connect(database, options, false));
+    std::unique_ptr<Attachment> a(new Attachment(nullptr, database));
+    a->handle_ = std::move(held);
+    return a;
 }
 
 std::unique_ptr<Attachment> Attachment::create(const std::string& database, const AttachOptions& options) {
-    return std::unique_ptr<Attachment>(new Attachment(connect(database, options, true), database));
-}
-
-Attachment::~Attachment() {
-    if (!handle_) return;
-    Quiet st;
-    handle_->detach(&st);
-    if (st.failed()) handle_->release();
-    handle_ = nullptr;
+    Ref<IAttachment> held(connect(database, options, true));
+    std::unique_ptr<Attachment> a(new Attachment(nullptr, database));
+    a->handle_ = std::move(held);
+    return a;
 }
 
 void Attachment::detach() {
-    if (!handle_) return;
     guarded([&] {
         Status st;
-        handle_->detach(&st);
-        handle_ = nullptr;
+        handle_.end([&](IAttachment* a) { a->detach(&st); });
     });
 }
 
@@ -228,7 +284,7 @@ void Attachment::detach() {
 Transaction::Transaction(Attachment& attachment, const TransactionOptions& options) : attachment_(attachment) {
     guarded([&] {
         Status st;
-        IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        Ref<IXpbBuilder> tpb(util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
         tpb->insertTag(&st, isc_tpb_write);
         if (options.readCommitted) {
             tpb->insertTag(&st, isc_tpb_read_committed);
@@ -238,30 +294,14 @@ Transaction::Transaction(Attachment& attachment, const TransactionOptions& optio
         }
         tpb->insertTag(&st, options.wait ? isc_tpb_wait : isc_tpb_nowait);
         if (!options.autoUndo) tpb->insertTag(&st, isc_tpb_no_auto_undo);
-        try {
-            handle_ = attachment.raw()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
+        handle_.reset(attachment.raw()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     });
 }
 
-Transaction::~Transaction() {
-    if (!handle_) return;
-    Quiet st;
-    handle_->rollback(&st);
-    if (st.failed()) handle_->release();
-    handle_ = nullptr;
-}
-
 void Transaction::commit() {
-    if (!handle_) return;
     guarded([&] {
         Status st;
-        handle_->commit(&st);
-        handle_ = nullptr;
+        handle_.end([&](ITransaction* t) { t->commit(&st); });
     });
 }
 
@@ -274,200 +314,118 @@ void Transaction::commitRetaining() {
 }
 
 void Transaction::rollback() {
-    if (!handle_) return;
     guarded([&] {
         Status st;
-        handle_->rollback(&st);
-        handle_ = nullptr;
+        handle_.end([&](ITransaction* t) { t->rollback(&st); });
     });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Statement
 
-struct Statement::InputMessage {
-    IMessageMetadata* meta = nullptr;
+// An input message with its buffer; statements keep a few, one per representation their rows needed.
+struct Statement::Input {
+    Message message;
     std::vector<unsigned char> buffer;
-    std::vector<unsigned> offsets, nullOffsets, types, lengths;
-    std::vector<int> scales;
-    ~InputMessage() {
-        if (meta) meta->release();
-    }
 };
 
 Statement::Statement(Attachment& attachment, Transaction& transaction, const std::string& sql)
     : attachment_(attachment), sql_(sql) {
     guarded([&] {
         Status st;
-        handle_ = attachment.raw()->prepare(&st, transaction.raw(), 0, sql.c_str(), 3,
-                                            IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* in = handle_->getInputMetadata(&st);
-        parameters_ = describe(&st, in);
-        in->release();
-
-        unsigned flags = handle_->getFlags(&st);
-        if (flags & IStatement::FLAG_HAS_CURSOR) {
-            IMessageMetadata* out = handle_->getOutputMetadata(&st);
-            columns_ = describe(&st, out);
-            // Numbers arrive as BIGINT (whole) or DOUBLE PRECISION (scaled or floating); the rest as declared.
-            IMetadataBuilder* b = out->getBuilder(&st);
-            for (unsigned i = 0; i < columns_.size(); ++i) {
-                const Column& c = columns_[i];
-                if (c.kind == Kind::Integer) {
-                    b->setType(&st, i, SQL_INT64 + 1);
-                    b->setLength(&st, i, sizeof(ISC_INT64));
-                    b->setScale(&st, i, 0);
-                } else if (c.kind == Kind::Numeric || c.kind == Kind::Float) {
-                    b->setType(&st, i, SQL_DOUBLE + 1);
-                    b->setLength(&st, i, sizeof(double));
-                    b->setScale(&st, i, 0);
-                }
-            }
-            outputMeta_ = b->getMetadata(&st);
-            b->release();
-            out->release();
-            outLength_ = outputMeta_->getMessageLength(&st);
-            for (unsigned i = 0; i < columns_.size(); ++i) {
-                outOffsets_.push_back(outputMeta_->getOffset(&st, i));
-                outNullOffsets_.push_back(outputMeta_->getNullOffset(&st, i));
-                outTypes_.push_back(outputMeta_->getType(&st, i) & ~1u);
-                outLengths_.push_back(outputMeta_->getLength(&st, i));
-            }
+        handle_.reset(attachment.raw()->prepare(&st, transaction.raw(), 0, sql.c_str(), 3,
+                                                IStatement::PREPARE_PREFETCH_METADATA));
+        {
+            Ref<IMessageMetadata> in(handle_->getInputMetadata(&st));
+            parameters_ = describe(&st, in.get());
         }
+        if (!(handle_->getFlags(&st) & IStatement::FLAG_HAS_CURSOR)) return;
+        Ref<IMessageMetadata> out(handle_->getOutputMetadata(&st));
+        columns_ = describe(&st, out.get());
+        // Numbers arrive as BIGINT (whole) or DOUBLE PRECISION (scaled or floating); the rest as declared.
+        std::vector<SlotType> received(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].kind == Kind::Integer) received[i] = {SQL_INT64, sizeof(ISC_INT64), 0, 0, 0};
+            else if (columns_[i].kind == Kind::Numeric || columns_[i].kind == Kind::Float)
+                received[i] = {SQL_DOUBLE, sizeof(double), 0, 0, 0};
+        }
+        output_ = layOut(&st, out.get(), received);
     });
 }
 
-Statement::~Statement() {
-    if (outputMeta_) outputMeta_->release();
-    inputs_.clear();
-    if (handle_) {
-        Quiet st;
-        handle_->free(&st);
-        if (st.failed()) handle_->release();
-    }
-}
+Statement::~Statement() = default;
 
-Statement::InputMessage& Statement::bind(Transaction& transaction, const std::vector<Value>& params) {
-    if (params.size() != parameters_.size())
-        throw Error("parameter count mismatch: " + std::to_string(params.size()) + " given, " +
-                    std::to_string(parameters_.size()) + " expected by: " + sql_);
-    // The message describes each value in its own type and the engine converts it to the column's. A NULL
-    // fits any type, so a loop of inserts whose rows differ only in which columns are empty reuses one or two
+std::vector<SlotType> Statement::inputTypes(const std::vector<Value>& params) const {
+    // Each value is sent in its own type and the engine converts it to the column's. A NULL fits any type
+    // (sqlType 0), so a loop of inserts whose rows differ only in which columns are empty reuses one or two
     // messages instead of building one per pattern of NULLs.
-    std::vector<unsigned> wantType(params.size(), 0), wantLength(params.size(), 0);
+    std::vector<SlotType> types(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Value& v = params[i];
         const Column& p = parameters_[i];
+        SlotType& t = types[i];
         if (isNull(v)) continue;
-        if (std::holds_alternative<std::int64_t>(v)) wantType[i] = SQL_INT64;
-        else if (std::holds_alternative<double>(v)) wantType[i] = SQL_DOUBLE;
-        else if (std::holds_alternative<std::string>(v)) {
-            if (p.kind == Kind::TextBlob || p.kind == Kind::BinaryBlob) wantType[i] = SQL_BLOB;
-            else {
+        if (std::holds_alternative<std::int64_t>(v)) t = {SQL_INT64, sizeof(ISC_INT64), 0, 0, 0};
+        else if (std::holds_alternative<double>(v)) t = {SQL_DOUBLE, sizeof(double), 0, 0, 0};
+        else if (const auto* s = std::get_if<std::string>(&v)) {
+            if (p.kind == Kind::TextBlob || p.kind == Kind::BinaryBlob) {
+                t = {SQL_BLOB, sizeof(ISC_QUAD), 0, p.kind == Kind::TextBlob ? 1 : 0, 0};
+            } else {
+                // Room for the column's width, doubled until the value fits: a text longer than its column
+                // reaches the engine whole and fails there rather than being cut here.
                 unsigned len = p.kind == Kind::Text ? std::max(1u, p.width) : 255u;
-                const auto& s = std::get<std::string>(v);
-                while (len < s.size()) len *= 2;
-                wantType[i] = SQL_VARYING;
-                wantLength[i] = len;
+                while (len < s->size()) len *= 2;
+                t = {SQL_VARYING, len, 0, 0, kWin1254};
             }
-        } else if (std::holds_alternative<Date>(v)) wantType[i] = SQL_TYPE_DATE;
-        else if (std::holds_alternative<Time>(v)) wantType[i] = SQL_TYPE_TIME;
-        else wantType[i] = SQL_TIMESTAMP;
+        } else if (std::holds_alternative<Date>(v)) t = {SQL_TYPE_DATE, sizeof(ISC_DATE), 0, 0, 0};
+        else if (std::holds_alternative<Time>(v)) t = {SQL_TYPE_TIME, sizeof(ISC_TIME), 0, 0, 0};
+        else t = {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), 0, 0, 0};
     }
-    auto fits = [&](const InputMessage& m) {
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (!wantType[i]) continue;
-            if (m.types[i] != wantType[i] || m.scales[i] != 0) return false;
-            if (wantType[i] == SQL_VARYING && m.lengths[i] < wantLength[i]) return false;
+    return types;
+}
+
+Statement::Input& Statement::inputFor(std::vector<SlotType> wanted) {
+    auto fits = [&](const Input& in) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const SlotType& w = wanted[i];
+            const SlotType& have = in.message.fields[i].type;
+            if (!w.sqlType) continue;
+            if (have.sqlType != w.sqlType || have.scale != 0) return false;
+            if (w.sqlType == SQL_VARYING && have.length < w.length) return false;
         }
         return true;
     };
-    InputMessage* found = nullptr;
-    for (auto& m : inputs_)
-        if (fits(*m)) {
-            found = m.get();
-            break;
-        }
-    if (!found) {
-        // Empty parameters take the type the most recent message gave them, so the new message fits the
-        // rows that follow as well.
-        const InputMessage* last = inputs_.empty() ? nullptr : inputs_.front().get();
-        for (std::size_t i = 0; i < params.size() && last; ++i) {
-            if (wantType[i]) continue;
-            wantType[i] = last->types[i];
-            wantLength[i] = last->types[i] == SQL_VARYING ? last->lengths[i] : 0;
-        }
-        guarded([&] {
-            Status st;
-            auto msg = std::make_unique<InputMessage>();
-            IMessageMetadata* native = handle_->getInputMetadata(&st);
-            IMetadataBuilder* b = native->getBuilder(&st);
-            for (unsigned i = 0; i < params.size(); ++i) {
-                const Column& p = parameters_[i];
-                switch (wantType[i]) {
-                    case 0: continue;  // the native description; only the null flag is used
-                    case SQL_INT64:
-                        b->setType(&st, i, SQL_INT64 + 1);
-                        b->setLength(&st, i, sizeof(ISC_INT64));
-                        b->setScale(&st, i, 0);
-                        break;
-                    case SQL_DOUBLE:
-                        b->setType(&st, i, SQL_DOUBLE + 1);
-                        b->setLength(&st, i, sizeof(double));
-                        b->setScale(&st, i, 0);
-                        break;
-                    case SQL_BLOB:
-                        b->setType(&st, i, SQL_BLOB + 1);
-                        b->setLength(&st, i, sizeof(ISC_QUAD));
-                        b->setSubType(&st, i, p.kind == Kind::TextBlob ? 1 : 0);
-                        break;
-                    case SQL_VARYING:
-                        b->setType(&st, i, SQL_VARYING + 1);
-                        b->setLength(&st, i, wantLength[i]);
-                        b->setCharSet(&st, i, kWin1254);
-                        b->setScale(&st, i, 0);
-                        break;
-                    case SQL_TYPE_DATE:
-                        b->setType(&st, i, SQL_TYPE_DATE + 1);
-                        b->setLength(&st, i, sizeof(ISC_DATE));
-                        b->setScale(&st, i, 0);
-                        break;
-                    case SQL_TYPE_TIME:
-                        b->setType(&st, i, SQL_TYPE_TIME + 1);
-                        b->setLength(&st, i, sizeof(ISC_TIME));
-                        b->setScale(&st, i, 0);
-                        break;
-                    default:
-                        b->setType(&st, i, SQL_TIMESTAMP + 1);
-                        b->setLength(&st, i, sizeof(ISC_TIMESTAMP));
-                        b->setScale(&st, i, 0);
-                        break;
-                }
-            }
-            msg->meta = b->getMetadata(&st);
-            b->release();
-            native->release();
-            msg->buffer.assign(msg->meta->getMessageLength(&st), 0);
-            for (unsigned i = 0; i < params.size(); ++i) {
-                msg->offsets.push_back(msg->meta->getOffset(&st, i));
-                msg->nullOffsets.push_back(msg->meta->getNullOffset(&st, i));
-                msg->types.push_back(msg->meta->getType(&st, i) & ~1u);
-                msg->lengths.push_back(msg->meta->getLength(&st, i));
-                msg->scales.push_back(msg->meta->getScale(&st, i));
-            }
-            found = msg.get();
-            inputs_.insert(inputs_.begin(), std::move(msg));
-            if (inputs_.size() > kInputMessages) inputs_.pop_back();
-        });
+    for (auto& in : inputs_)
+        if (fits(*in)) return *in;
+
+    // Empty parameters take the type the most recent message gave them, so the new message fits the rows
+    // that follow as well.
+    if (!inputs_.empty()) {
+        const Message& last = inputs_.front()->message;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (!wanted[i].sqlType) wanted[i] = last.fields[i].type;
     }
-    InputMessage& msg = *found;
+    auto in = std::make_unique<Input>();
     guarded([&] {
         Status st;
-        unsigned char* buf = msg.buffer.data();
+        Ref<IMessageMetadata> native(handle_->getInputMetadata(&st));
+        in->message = layOut(&st, native.get(), wanted);
+    });
+    in->buffer.assign(in->message.length, 0);
+    inputs_.insert(inputs_.begin(), std::move(in));
+    if (inputs_.size() > kInputMessages) inputs_.pop_back();
+    return *inputs_.front();
+}
+
+void Statement::fill(Input& input, Transaction& transaction, const std::vector<Value>& params) {
+    guarded([&] {
+        Status st;
+        unsigned char* buf = input.buffer.data();
         for (std::size_t i = 0; i < params.size(); ++i) {
             const Value& v = params[i];
-            short* nullFlag = reinterpret_cast<short*>(buf + msg.nullOffsets[i]);
-            unsigned char* p = buf + msg.offsets[i];
+            const Message::Slot& slot = input.message.fields[i];
+            short* nullFlag = reinterpret_cast<short*>(buf + slot.nullOffset);
+            unsigned char* p = buf + slot.offset;
             if (isNull(v)) {
                 *nullFlag = -1;
                 continue;
@@ -479,11 +437,11 @@ Statement::InputMessage& Statement::bind(Transaction& transaction, const std::ve
             } else if (auto dv = std::get_if<double>(&v)) {
                 std::memcpy(p, dv, sizeof(double));
             } else if (auto sv = std::get_if<std::string>(&v)) {
-                if (msg.types[i] == SQL_BLOB) {
+                if (slot.type.sqlType == SQL_BLOB) {
                     ISC_QUAD id = writeBlob(&st, attachment_.raw(), transaction.raw(), *sv);
                     std::memcpy(p, &id, sizeof id);
                 } else {
-                    auto len = static_cast<unsigned short>(std::min<std::size_t>(sv->size(), msg.lengths[i]));
+                    auto len = static_cast<unsigned short>(std::min<std::size_t>(sv->size(), slot.type.length));
                     std::memcpy(p, &len, sizeof len);
                     std::memcpy(p + sizeof len, sv->data(), len);
                 }
@@ -502,20 +460,29 @@ Statement::InputMessage& Statement::bind(Transaction& transaction, const std::ve
             }
         }
     });
-    return msg;
+}
+
+Statement::Input& Statement::bind(Transaction& transaction, const std::vector<Value>& params) {
+    if (params.size() != parameters_.size())
+        throw Error("parameter count mismatch: " + std::to_string(params.size()) + " given, " +
+                    std::to_string(parameters_.size()) + " expected by: " + sql_);
+    Input& input = inputFor(inputTypes(params));
+    fill(input, transaction, params);
+    return input;
 }
 
 void Statement::decodeRow(Transaction& transaction, const unsigned char* buf, std::vector<Value>& row) {
     row.resize(columns_.size());
     Status st;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const short* nullFlag = reinterpret_cast<const short*>(buf + outNullOffsets_[i]);
+        const Message::Slot& slot = output_.fields[i];
+        const short* nullFlag = reinterpret_cast<const short*>(buf + slot.nullOffset);
         if (*nullFlag) {
             row[i] = std::monostate{};
             continue;
         }
-        const unsigned char* p = buf + outOffsets_[i];
-        switch (outTypes_[i]) {
+        const unsigned char* p = buf + slot.offset;
+        switch (slot.type.sqlType) {
             case SQL_INT64: {
                 ISC_INT64 x;
                 std::memcpy(&x, p, sizeof x);
@@ -547,7 +514,7 @@ void Statement::decodeRow(Transaction& transaction, const unsigned char* buf, st
                 break;
             }
             case SQL_TEXT: {
-                std::string s(reinterpret_cast<const char*>(p), outLengths_[i]);
+                std::string s(reinterpret_cast<const char*>(p), slot.type.length);
                 // CHAR(n) pads with blanks; the padding is not part of the value.
                 auto end = s.find_last_not_of(' ');
                 s.erase(end == std::string::npos ? 0 : end + 1);
@@ -609,36 +576,31 @@ void Statement::execute(Transaction& transaction, const std::vector<Value>& para
         }
         return;
     }
-    InputMessage& in = bind(transaction, params);
+    Input& in = bind(transaction, params);
     guarded([&] {
         Status st;
-        handle_->execute(&st, transaction.raw(), in.meta, in.buffer.data(), nullptr, nullptr);
+        handle_->execute(&st, transaction.raw(), in.message.meta.get(), in.buffer.data(), nullptr, nullptr);
     });
     if (row) row->clear();
 }
 
 std::unique_ptr<Cursor> Statement::openCursor(Transaction& transaction, const std::vector<Value>& params) {
-    InputMessage& in = bind(transaction, params);
-    IResultSet* rs = guarded([&] {
+    Input& in = bind(transaction, params);
+    Ref<IResultSet> rs(guarded([&] {
         Status st;
-        return handle_->openCursor(&st, transaction.raw(), in.meta, in.buffer.data(), outputMeta_, 0);
-    });
-    return std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
+        return handle_->openCursor(&st, transaction.raw(), in.message.meta.get(), in.buffer.data(),
+                                   output_.meta.get(), 0);
+    }));
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, transaction, nullptr));
+    cursor->rs_ = std::move(rs);
+    return cursor;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Cursor
 
 Cursor::Cursor(Statement& statement, Transaction& transaction, IResultSet* rs)
-    : statement_(statement), transaction_(transaction), rs_(rs), buffer_(statement.outLength_, 0) {}
-
-Cursor::~Cursor() {
-    if (!rs_) return;
-    Quiet st;
-    rs_->close(&st);
-    if (st.failed()) rs_->release();
-    rs_ = nullptr;
-}
+    : statement_(statement), transaction_(transaction), rs_(rs), buffer_(statement.output_.length, 0) {}
 
 bool Cursor::fetch(std::vector<Value>& row) {
     if (!rs_) return false;
@@ -652,11 +614,9 @@ bool Cursor::fetch(std::vector<Value>& row) {
 }
 
 void Cursor::close() {
-    if (!rs_) return;
     guarded([&] {
         Status st;
-        rs_->close(&st);
-        rs_ = nullptr;
+        rs_.end([&](IResultSet* r) { r->close(&st); });
     });
 }
 
@@ -667,58 +627,24 @@ void executeImmediate(Attachment& attachment, Transaction& transaction, const st
     });
 }
 
-}  // namespace db::fb
-
 // ---------------------------------------------------------------------------------------------------------------
 // RowWriter
-
-namespace db::fb {
 
 RowWriter::RowWriter(Attachment& attachment, Transaction& transaction, const std::string& sql,
                      const std::vector<SlotType>& slots)
     : attachment_(attachment), transaction_(transaction) {
     guarded([&] {
         Status st;
-        IMetadataBuilder* b = nullptr;
-        try {
-            statement_ = attachment.raw()->prepare(&st, transaction.raw(), 0, sql.c_str(), 3, 0);
-            b = master()->getMetadataBuilder(&st, static_cast<unsigned>(slots.size()));
-            for (unsigned i = 0; i < slots.size(); ++i) {
-                const SlotType& s = slots[i];
-                b->setType(&st, i, s.sqlType + 1);
-                b->setLength(&st, i, s.length);
-                b->setScale(&st, i, s.scale);
-                if (s.sqlType == SQL_BLOB) b->setSubType(&st, i, s.subType);
-                if (s.sqlType == SQL_TEXT || s.sqlType == SQL_VARYING || s.sqlType == SQL_BLOB)
-                    b->setCharSet(&st, i, s.charset);
-            }
-            meta_ = b->getMetadata(&st);
-            b->release();
-            b = nullptr;
-        } catch (...) {
-            if (b) b->release();
-            throw;
-        }
-        buffer_.assign(meta_->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < slots.size(); ++i) {
-            offsets_.push_back(meta_->getOffset(&st, i));
-            nullOffsets_.push_back(meta_->getNullOffset(&st, i));
-        }
+        statement_.reset(attachment.raw()->prepare(&st, transaction.raw(), 0, sql.c_str(), 3, 0));
+        Ref<IMetadataBuilder> b(master()->getMetadataBuilder(&st, static_cast<unsigned>(slots.size())));
+        message_ = layOut(&st, b.get(), slots);
     });
-}
-
-RowWriter::~RowWriter() {
-    if (meta_) meta_->release();
-    if (statement_) {
-        Quiet st;
-        statement_->free(&st);
-        if (st.failed()) statement_->release();
-    }
+    buffer_.assign(message_.length, 0);
 }
 
 void RowWriter::setNull(std::size_t i, bool null) {
     const short flag = null ? -1 : 0;
-    std::memcpy(buffer_.data() + nullOffsets_[i], &flag, sizeof flag);
+    std::memcpy(buffer_.data() + message_.fields[i].nullOffset, &flag, sizeof flag);
 }
 
 void RowWriter::setBlob(std::size_t i, const std::string& bytes) {
@@ -733,7 +659,7 @@ void RowWriter::setBlob(std::size_t i, const std::string& bytes) {
 void RowWriter::execute() {
     guarded([&] {
         Status st;
-        statement_->execute(&st, transaction_.raw(), meta_, buffer_.data(), nullptr, nullptr);
+        statement_->execute(&st, transaction_.raw(), message_.meta.get(), buffer_.data(), nullptr, nullptr);
     });
 }
 
