@@ -15,6 +15,7 @@
 #include "db/FileSystem.h"
 #include "db/Login.h"
 #include "db/gdb/Database.h"
+#include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
 namespace app {
@@ -106,19 +107,6 @@ std::string targetVersionProblem(const std::string& path) {
            "gbak ile yedekleyip Firebird 3 ile geri yükleyiniz.";
 }
 
-// A company code becomes a folder name under the target DATA folder; it must stay a single folder there.
-bool safeFolderName(const std::string& code) {
-    if (code == "." || code == "..") return false;
-    if (code.find("..") != std::string::npos) return false;
-    for (unsigned char c : code) {
-        if (c < 0x20 || c == 0x7F) return false;
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-            c == '|')
-            return false;
-    }
-    return true;
-}
-
 db::Transaction& defaultTransaction(db::TDM& dm, db::Connection& c) {
     if (&c == &dm.Sirket5_DB) return dm.Sirket5_Tr;
     if (&c == &dm.Sirket4_DB) return dm.Sirket4_Tr;
@@ -152,10 +140,10 @@ db::StagingRequest companyStaging(db::TDM& dm) {
     // The statements that look rows up per card.
     r.lookups = {{"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
                  {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"}};
-    // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar), which
-    // name these columns; a statement reading another of its columns must add it here.
-    r.onlyColumns["STOKHR"] = {"BLSTKODU", "DVZKUL",   "DVZ_HSISLE", "DVZBRM",   "KPB_GMIK", "KPB_CMIK",
-                               "KPB_GTUT", "KPB_CTUT", "DVZ_GMIK",   "DVZ_CMIK", "DVZ_GTUT", "DVZ_CTUT"};
+    // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar and the
+    // reconciliation report), which name these columns; a statement reading another of its columns must add it
+    // to that list.
+    r.onlyColumns["STOKHR"] = transfer::rules::stokHrSutunlari();
     return r;
 }
 
@@ -203,7 +191,7 @@ RunResult Upgrade::Button1Click() {
 
 bool Upgrade::acceptCode(const std::string& name1254, const std::string& code1254) {
     const std::string code = db::codepage::toUtf8(code1254);
-    if (safeFolderName(code)) return true;
+    if (transfer::rules::safeFolderName(code)) return true;
     op_.messageBox("\"" + db::codepage::toUtf8(name1254) +
                        "\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = " + code +
                        "\r\nLütfen Eski Programınızdan şirket kodunu düzeltiniz.",
@@ -327,17 +315,18 @@ void Upgrade::perCompanyParadox() {
     // beyond a 32-bit generator step stops the run rather than move the generator somewhere arbitrary.
     auto counter = [&](const char* field) {
         dm.Ayar_T.first();
-        const double n = std::nearbyint(dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field));
-        if (!(n >= INT32_MIN && n <= INT32_MAX)) {
+        const double raw = dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field);
+        const auto n = transfer::rules::ayarSayaci(raw);
+        if (!n) {
             char shown[32];
-            std::snprintf(shown, sizeof shown, "%.15g", n);
+            std::snprintf(shown, sizeof shown, "%.15g", std::nearbyint(raw));
             throw std::runtime_error("\"" + db::codepage::toUtf8(dm.Sirket_T.asString("KISA_AD")) +
                                      "\" şirketinin (Şirket Kodu = " +
                                      db::codepage::toUtf8(dm.Sirket_T.asString("SIRKET_KOD")) +
                                      ") ayar.DB tablosundaki " + field + " sayacı (" + shown +
                                      ") tam sayı sınırlarının dışında.\r\nLütfen Eski Programınızdan düzeltiniz.");
         }
-        return static_cast<std::int64_t>(n);
+        return *n;
     };
     dm.Sirket_T.first();
     dm.Sirket5_Ds.first();
