@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "db/Conversions.h"
+#include "db/paradox/Table.h"
 
 namespace transfer::rules {
 
@@ -57,6 +59,14 @@ bool safeFolderName(const std::string& code) {
             return false;
     }
     return true;
+}
+
+void openWhole(db::paradox::Table& t) {
+    t.open();
+    if (t.recordCount() != t.info().recordCount)
+        throw std::runtime_error(t.path() + " tablosunun başlığında " + std::to_string(t.info().recordCount) +
+                                 " kayıt yazıyor, dosyada " + std::to_string(t.recordCount()) +
+                                 " kayıt okunabildi.\r\nTablo bozuk olabilir; lütfen eski programınızla onarınız.");
 }
 
 std::optional<std::int64_t> ayarSayaci(double value) {

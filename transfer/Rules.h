@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace db::paradox {
+class Table;
+}
+
 namespace transfer::rules {
 
 // Old customer movements (CARIHR) that count in the local-currency balance, and those that count in a
@@ -46,6 +50,10 @@ const std::vector<std::pair<const char*, const char*>>& stokMuhasebeKodlari();
 
 // A company code becomes a folder name under the target DATA folder: it must stay a single folder there.
 bool safeFolderName(const std::string& codeUtf8);
+
+// Opens a Paradox table and refuses (throws, naming the file and both counts) one whose header promises more or
+// fewer records than its blocks hold: rows would be missing without a word.
+void openWhole(db::paradox::Table& table);
 
 // A code counter of the Kobaltin settings (CRNO, STNO) as the generator step it becomes: whole, ties to even;
 // nothing when no 32-bit step can hold it.

@@ -10,6 +10,7 @@
 #include "app/run/Upgrade.h"
 #include "db/DataModule.h"
 #include "db/Login.h"
+#include "transfer/Preflight.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const char* const kUsageText =
     "Kullanım: selvanto-upgrade-batch --source-kind mirkado4|kobaltin --source DIR --target DIR\n"
     "                                 [--staff NAME] [--year CODE=YEAR]... [--without LIST]\n"
     "  --without: cari,cari-bakiye,cari-grup,stok,stok-bakiye,stok-grup,otel,taksit\n"
+    "  --check: yalnız Ön Kontrol; hiçbir şey yazılmaz, parola okunmaz (çıkış 0: sorun yok, 1: sorun var)\n"
     "  Parola standart girdinin ilk satırından okunur.\n";
 
 int usage(const std::string& why) {
@@ -32,7 +34,7 @@ int usage(const std::string& why) {
 int main(int argc, char** argv) {
     app::Options options;
     app::BatchOperator op(stderr, stderr);
-    bool kind = false, source = false, target = false;
+    bool kind = false, source = false, target = false, checkOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsageText, stdout);
             return 0;
+        } else if (a == "--check") {
+            checkOnly = true;
         } else if (a == "--source-kind") {
             if (!value(v)) return usage("--source-kind bir değer ister.");
             if (v == "mirkado4") options.RadioSURUM = 0;
@@ -92,12 +96,25 @@ int main(int argc, char** argv) {
     }
     if (!kind || !source || !target) return usage("--source-kind, --source ve --target gerekli.");
 
+    db::TDM dm;
+    if (checkOnly) {
+        // The check reads the old data and the target's templates without an engine: no password, no writes.
+        transfer::CompanyList list;
+        transfer::PreflightReport registry;
+        auto companies = transfer::preflightCompanies(options, list, registry, db::today().year);
+        op.editCompanyYears(list);
+        transfer::applyYears(companies, list);
+        transfer::PreflightReport report = transfer::preflight(options, companies, dm, &op);
+        for (const auto& [company, text] : registry.problems()) report.add(company, text);
+        std::fputs(report.text().c_str(), stdout);
+        return report.empty() ? 0 : 1;
+    }
+
     std::string line;
     if (!std::getline(std::cin, line)) line.clear();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     op.password = db::filterPassword(line);
 
-    db::TDM dm;
     app::Upgrade up(dm, op);
     up.options = options;
     app::RunResult result = up.Button1Click();
@@ -107,6 +124,9 @@ int main(int argc, char** argv) {
         for (const auto& c : up.summary())
             for (const auto& t : c.tables) std::printf("%-40s %-14s %zu\n", c.company.c_str(), t.table.c_str(), t.rows);
         for (const auto& n : up.notes()) std::printf("Not: %s\n", n.c_str());
+        std::printf("\n%s", up.reconciliationText().c_str());
+        if (!up.reportFile().empty()) std::printf("\nMutabakat Raporu kaydedildi: %s\n", up.reportFile().c_str());
+        else std::printf("\n%s\n", up.reportProblem().c_str());
         return 0;
     }
     return result == app::RunResult::Failed ? 2 : 1;

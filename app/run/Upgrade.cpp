@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 
 #include "db/Codepage.h"
 #include "db/FileSystem.h"
 #include "db/Login.h"
 #include "db/gdb/Database.h"
+#include "transfer/Preflight.h"
 #include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
@@ -173,6 +176,10 @@ std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
 RunResult Upgrade::Button1Click() {
     lastError_.clear();
     summary_.clear();
+    reconciliation_.clear();
+    reportText_.clear();
+    reportFile_.clear();
+    reportProblem_.clear();
     TargetLock lock(options.DrHedef);
     if (lock.busy()) {
         op_.messageBox(kBusyTarget, "Dikkat", Icon::Information);
@@ -226,6 +233,25 @@ RunResult Upgrade::run() {
     }
 
     transfer::Context ctx(dm_, op_, options, companies);
+    // Once the operator has confirmed the company list, every company is checked before the first write: all
+    // that would stop or spoil the run is listed at once, and nothing is written.
+    bool refusedByCheck = false;
+    ctx.beforeWriting = [&] {
+        std::vector<transfer::PreflightCompany> list;
+        if (options.interBase()) {
+            for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next())
+                list.push_back({dm_.Sirket4_Ds.asString("SIRKETKODU"), dm_.Sirket4_Ds.asString("KISAAD"), 0});
+        } else {
+            for (dm_.Sirket_T.first(); !dm_.Sirket_T.eof(); dm_.Sirket_T.next())
+                list.push_back({dm_.Sirket_T.asString("SIRKET_KOD"), dm_.Sirket_T.asString("KISA_AD"), 0});
+        }
+        transfer::applyYears(list, companies);
+        const transfer::PreflightReport report = transfer::preflight(options, list, dm_, &op_);
+        if (report.empty()) return true;
+        refusedByCheck = true;
+        op_.showPreflightReport(report.text());
+        return false;
+    };
     if (options.interBase()) {
         if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
         for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next()) {
@@ -238,6 +264,7 @@ RunResult Upgrade::run() {
             if (!sourceVersionAccepted(db::fsys::join(folder, "MIRKADO.GDB"))) return RunResult::Refused;
         }
         if (!transfer::IBSirketAktar(ctx)) {
+            if (refusedByCheck) return RunResult::Refused;
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
@@ -247,6 +274,7 @@ RunResult Upgrade::run() {
             if (!acceptCode(dm_.Sirket_T.asString("KISA_AD"), dm_.Sirket_T.asString("SIRKET_KOD")))
                 return RunResult::Refused;
         if (!transfer::BDESirketAktar(ctx)) {
+            if (refusedByCheck) return RunResult::Refused;
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
@@ -268,8 +296,11 @@ RunResult Upgrade::run() {
     dm_.Mirkado4_DB.close();
     dm_.Sirket4_DB.close();
     copies_.clear();
+    saveReport();
     op_.setRunning(false);
-    op_.setCompletionDetails(summaryText());
+    std::string details = summaryText() + "\n" + reportText_;
+    details += reportFile_.empty() ? "\n" + reportProblem_ + "\n" : "\nMutabakat Raporu kaydedildi: " + reportFile_ + "\n";
+    op_.setCompletionDetails(details);
     op_.messageBox(kCompleted, "Bilgi", Icon::Information);
     op_.closeMainWindow();
     return RunResult::Completed;
@@ -290,6 +321,7 @@ void Upgrade::perCompanyInterBase() {
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
              1);
+        reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::IBCariAktar(ctx);
             dm.NewKodu(dm.Mirkado4GenValue("CARIKODU_GEN"), "CARIKODU_GEN");
@@ -302,6 +334,8 @@ void Upgrade::perCompanyInterBase() {
         }
         if (options.CheckCARI || options.CheckSTOK) transfer::IBDovizAktar(ctx);
         if (options.CheckOTEL) transfer::IBOtelBilgiAktar(ctx);
+        if (afterCompanyTransfers) afterCompanyTransfers(dm);
+        reconciliation_.end(ctx, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU")) + " — " + text);
         collectSummary(text);
         dm.Sirket4_Ds.next();
         dm.Sirket5_Ds.next();
@@ -339,6 +373,7 @@ void Upgrade::perCompanyParadox() {
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
              1);
         BDEAc();
+        reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::BDECariAktar(ctx);
             dm.NewKodu(counter("CRNO"), "CARIKODU_GEN");
@@ -350,6 +385,8 @@ void Upgrade::perCompanyParadox() {
             if (options.CheckSTGR) transfer::BDEStokGrupAktar(ctx);
         }
         if (options.CheckCARI || options.CheckSTOK) transfer::BDEDovizAktar(ctx);
+        if (afterCompanyTransfers) afterCompanyTransfers(dm);
+        reconciliation_.end(ctx, db::codepage::toUtf8(dm.Sirket_T.asString("SIRKET_KOD")) + " — " + text);
         collectSummary(text);
         dm.Sirket_T.next();
         dm.Sirket5_Ds.next();
@@ -382,6 +419,27 @@ std::string Upgrade::summaryText() const {
         for (const auto& n : copies_.notes()) out += "    " + n + "\n";
     }
     return out;
+}
+
+void Upgrade::saveReport() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32], shown[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S", &local);
+    reportText_ = reconciliation_.text({std::string("Tarih: ") + shown,
+                                        std::string("Kaynak (") + (options.interBase() ? "Mirkado 4" : "Kobaltin") +
+                                            "): " + options.DKaynak,
+                                        "Hedef (Selvanto 5): " + options.DrHedef});
+    const std::string path = db::fsys::join(db::fsys::resolve(db::fsys::normalizeTyped(options.DrHedef)),
+                                            std::string("Upgrade-Raporu-") + stamp + ".txt");
+    // The run is complete whatever happens here; a report that cannot be saved is said in the details.
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << reportText_;
+    out.close();
+    if (out) reportFile_ = path;
+    else reportProblem_ = "Mutabakat Raporu " + path + " dosyasına yazılamadı.";
 }
 
 void Upgrade::rollbackAfterFailure() {
@@ -473,20 +531,6 @@ bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, int gr
     return true;
 }
 
-namespace {
-
-// A table whose header promises more (or fewer) records than its blocks hold has lost rows somewhere; the
-// run stops rather than move a company with records missing.
-void openWhole(db::paradox::Table& t) {
-    t.open();
-    if (t.recordCount() != t.info().recordCount)
-        throw std::runtime_error(t.path() + " tablosunun başlığında " + std::to_string(t.info().recordCount) +
-                                 " kayıt yazıyor, dosyada " + std::to_string(t.recordCount()) +
-                                 " kayıt okunabildi.\r\nTablo bozuk olabilir; lütfen eski programınızla onarınız.");
-}
-
-}  // namespace
-
 bool Upgrade::BDESirketAc() {
     if (!db::fsys::folderExists(options.DKaynak)) {
         op_.messageBox(kParadoxFolderMissing, "Dikkat", Icon::Information);
@@ -494,7 +538,7 @@ bool Upgrade::BDESirketAc() {
     }
     dm_.Sirket_T.close();
     dm_.Sirket_T.setFolder(db::fsys::normalizeTyped(options.DKaynak));
-    openWhole(dm_.Sirket_T);
+    transfer::rules::openWhole(dm_.Sirket_T);
     return true;
 }
 
@@ -505,7 +549,7 @@ bool Upgrade::BDEAc() {
         if (t->tag() == 1) continue;
         t->close();
         t->setFolder(folder);
-        openWhole(*t);
+        transfer::rules::openWhole(*t);
     }
     return true;
 }
