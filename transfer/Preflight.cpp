@@ -62,6 +62,10 @@ const char* const kParadoxFolderMissing = "ZKT Kobaltin uın kullandığı veri 
 
 std::string u(const std::string& cp1254) { return db::codepage::toUtf8(cp1254); }
 std::string quoted(const std::string& cp1254) { return "\"" + u(cp1254) + "\""; }
+// A card as the operator finds it in the old program: its code, and its name when it has one.
+std::string card(const std::string& code, const std::string& name) {
+    return quoted(code) + (name.empty() ? std::string() : " (" + u(name) + ")");
+}
 
 // Messages break their lines with CR LF; a problem is one line.
 std::string oneLine(std::string s) {
@@ -227,8 +231,8 @@ struct Check {
             key = trimRight(key);
             if (key.empty()) {
                 if (!o.inTemplate)
-                    problem(std::string(what) + " kartında " + column + " boş; " + table +
-                            " tablosunda zorunlu: " + quoted(o.name));
+                    problem(std::string(what) + " kartında " + column + " boş; " + table + " tablosunda zorunlu" +
+                            (o.name.empty() ? std::string(".") : ": " + quoted(o.name)));
                 continue;
             }
             auto& list = byKey[key];
@@ -241,7 +245,9 @@ struct Check {
             std::string text = std::string(what) + " kodları hedefte aynı olur: ";
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (i) text += i + 1 == list.size() ? " ve " : ", ";
-                text += quoted(list[i]->code) + (list[i]->inTemplate ? " (hedef şablonda)" : " (" + u(list[i]->name) + ")");
+                text += quoted(list[i]->code);
+                if (list[i]->inTemplate) text += " (hedef şablonda)";
+                else if (!list[i]->name.empty()) text += " (" + u(list[i]->name) + ")";
             }
             problem(text + " → " + quoted(key));
         }
@@ -464,7 +470,7 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
                 const std::string name = personName(rows.text(first), rows.text(last), rows.text(title));
                 if (code >= 0) owners.push_back({rows.text(code), name, false});
                 if (key >= 0) cardKeys.insert(rows.shown(key));
-                required.row(c, "CARI", rows, quoted(rows.text(code)) + " (" + u(name) + ")");
+                required.row(c, "CARI", rows, card(rows.text(code), name));
             }
             if (code >= 0) c.codes("Cari", "CARI", "CARIKODU", owners);
         }
@@ -497,7 +503,7 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
             while (rows.next()) {
                 const std::string cinsi = trimRight(rows.text(name));
                 if (code >= 0) owners.push_back({rows.text(code), cinsi, false});
-                required.row(c, "STOK", rows, quoted(rows.text(code)) + " (" + u(cinsi) + ")");
+                required.row(c, "STOK", rows, card(rows.text(code), cinsi));
             }
             if (code >= 0) c.codes("Stok", "STOK", "STOKKODU", owners);
         }

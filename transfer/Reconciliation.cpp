@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -73,6 +74,7 @@ ReconciliationLine line(std::string label, int decimals) {
 }
 
 void explain(ReconciliationLine& l, const std::string& rule, long double amount) {
+    if (amount == 0) return;
     for (auto& [r, a] : l.explained)
         if (r == rule) {
             a += amount;
@@ -100,7 +102,7 @@ public:
 
 private:
     std::map<std::string, std::size_t> index_;
-    std::vector<ReconciliationLine> lines_;
+    std::deque<ReconciliationLine> lines_;  // lines stay where they are while others are added
 };
 
 // Keeps only lines that hold something.

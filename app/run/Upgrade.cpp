@@ -252,6 +252,19 @@ RunResult Upgrade::run() {
         op_.showPreflightReport(report.text());
         return false;
     };
+    // After the list, the run is over: nothing was written, and no database stays attached (another program,
+    // or the next attempt from the console, may want them).
+    auto refused = [&] {
+        for (db::Connection* c : {&dm_.Sirket5_DB, &dm_.Sirket4_DB}) {
+            try {
+                c->abandon();
+            } catch (...) {
+            }
+        }
+        dm_.Sirket_T.close();
+        copies_.clear();
+        return RunResult::Refused;
+    };
     if (options.interBase()) {
         if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
         for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next()) {
@@ -264,7 +277,7 @@ RunResult Upgrade::run() {
             if (!sourceVersionAccepted(db::fsys::join(folder, "MIRKADO.GDB"))) return RunResult::Refused;
         }
         if (!transfer::IBSirketAktar(ctx)) {
-            if (refusedByCheck) return RunResult::Refused;
+            if (refusedByCheck) return refused();
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
@@ -274,7 +287,7 @@ RunResult Upgrade::run() {
             if (!acceptCode(dm_.Sirket_T.asString("KISA_AD"), dm_.Sirket_T.asString("SIRKET_KOD")))
                 return RunResult::Refused;
         if (!transfer::BDESirketAktar(ctx)) {
-            if (refusedByCheck) return RunResult::Refused;
+            if (refusedByCheck) return refused();
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
