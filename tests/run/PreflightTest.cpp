@@ -9,6 +9,7 @@
 #include "ScriptedOperator.h"
 #include "app/run/Upgrade.h"
 #include "transfer/Preflight.h"
+#include "transfer/Rules.h"
 
 using namespace testsupport;
 using kobaltin::Record;
@@ -168,5 +169,55 @@ TEST(Preflight, FreeSpaceIsMeasuredAgainstEverythingItsDiskMustTake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(transfer::spaceProblems(c.needs), c.problems);
+    }
+}
+
+TEST(Preflight, CompanyCodesMustNameOneFolderEachPerYear) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, double>> companies;  // code, working year
+        std::vector<std::string> problems;                       // whole lines of the report
+    } cases[] = {
+        {"distinct", {{"ABC", 2005}, {"DEF", 2005}}, {}},
+        {"one code, two years", {{"ABC", 2005}, {"ABC", 2006}}, {}},
+        // The file system finds folders without regard to case: abc and ABC are one folder, whose template
+        // copies the second company would replace while the first company's records are in them.
+        {"one folder twice",
+         {{"ABC", 2005}, {"abc", 2005}},
+         {"abc: \"ABC\" şirketiyle aynı klasöre yazılır (HEDEF/abc/2005); iki şirketin kodu ya da çalışma yılı farklı "
+          "olmalı."}},
+        {"not a folder name",
+         {{"a:b", 2005}, {"", 2005}},
+         {"a:b: \"Firma\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = a:b",
+          "\"Firma\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string src = tmp / "ZKT3", dst = tmp / "S5";
+        makeSelvantoData(dst);
+        std::vector<Record> rows;
+        for (const auto& [code, year] : c.companies) {
+            rows.push_back(Record{{"SIRKET_KOD", w(code)}, {"KISA_AD", w("Firma")}, {"NUMBER1", year}});
+            if (transfer::rules::safeFolderName(code) && !code.empty()) kobaltin::writeCompany(src + "/" + code, {});
+        }
+        kobaltin::writeTable(src, "sirket.DB", rows);
+        app::Options options;
+        options.RadioSURUM = 1;
+        options.DKaynak = src;
+        options.DrHedef = dst;
+        transfer::CompanyList list;
+        transfer::PreflightReport registry;
+        const auto companies = transfer::preflightCompanies(options, list, registry, 2026);
+        EXPECT_TRUE(registry.empty()) << registry.text();
+        db::TDM dm;
+        const auto report = transfer::preflight(options, companies, dm);
+        std::vector<std::string> got;
+        for (const auto& [company, text] : report.problems()) {
+            std::string line = (company.empty() ? "" : company + ": ") + text;
+            for (auto at = line.find(dst); at != std::string::npos; at = line.find(dst)) line.replace(at, dst.size(), "HEDEF");
+            got.push_back(line);
+        }
+        EXPECT_EQ(got, c.problems) << report.text();
     }
 }
