@@ -377,8 +377,9 @@ void mirkadoGroups(Check& c, db::gdb::Database& db, const char* table, const cha
         if (keys.count(rows.shown(k))) required.row(c, subTable, rows, "kayıt " + std::to_string(rows.number()));
 }
 
+void checkMirkadoData(Check& c, db::gdb::Database& db, const std::string& file);
+
 void checkMirkadoCompany(Check& c, const std::string& file) {
-    const app::Options& o = c.options;
     if (!db::fsys::fileExists(file)) {
         c.problem("Şirket veritabanı bulunamadı: " + file);
         return;
@@ -407,15 +408,19 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
             return;
         }
     }
-    std::unique_ptr<db::gdb::Database> db;
+    // The engine reads a database of its own version itself; what the reader cannot read of such a file stops
+    // nothing (the run reads it through the engine).
     try {
-        db = std::make_unique<db::gdb::Database>(path);
+        db::gdb::Database database(path);
+        checkMirkadoData(c, database, file);
     } catch (const db::gdb::Error& e) {
-        // The engine reads a database of its own version itself; what the reader cannot read of such a file
-        // stops nothing.
         if (!engineOpens) c.problem("Eski veritabanı okunamıyor: " + oneLine(e.what()));
-        return;
     }
+}
+
+void checkMirkadoData(Check& c, db::gdb::Database& database, const std::string& file) {
+    const app::Options& o = c.options;
+    db::gdb::Database* db = &database;
 
     // Tables, columns and generators the ticked options read.
     for (const auto& r : mirkadoReads(o, c.dm)) {
@@ -804,6 +809,20 @@ PreflightReport preflight(const app::Options& options, const std::vector<Preflig
     checkTargetDatabase(report, mirkadoTemplate, false);
     checkTargetDatabase(report, resimTemplate, false);
     const Template tmpl(db::fsys::resolve(mirkadoTemplate));
+    if (options.paradox() && db::fsys::folderExists(options.DKaynak)) {
+        // The company transfer reads these fields of each registry row after the company's folder is made.
+        db::paradox::Table sirket("Sirket_T", "sirket.DB", 1);
+        sirket.setFolder(db::fsys::normalizeTyped(options.DKaynak));
+        try {
+            sirket.open();
+            for (const char* f : {"SIRKET_KOD", "KISA_AD", "NUMBER1", "KURULUSTAR", "UNVAN", "VDAIRESI", "ADRES", "FAX",
+                                  "EMAIL", "NOT", "BANKANO1", "BANKANO2", "BANKANO3", "KAYITTARIHI", "TEL1", "TEL2",
+                                  "WEB", "YETKILI", "VERGINO"})
+                if (!sirket.hasField(f)) report.add("", sirket.path() + " tablosunda " + f + " alanı yok.");
+        } catch (const std::exception&) {
+            // reading the registry reports it
+        }
+    }
 
     if (op) {
         op->setProgressMax(static_cast<int>(companies.size()));
