@@ -218,23 +218,23 @@ struct Check {
 
     void problem(const std::string& text) { report.add(company, text); }
 
-    // Codes of cards as the target stores them: upper-cased, cut to the column, without trailing blanks (the
-    // database compares texts without them). An empty code cannot be stored; equal ones cannot both be.
+    // Codes of cards as the target stores them: upper-cased and cut to the column; compared without trailing
+    // blanks, as the database compares texts. An empty code cannot be stored; equal ones cannot both be.
     void codes(const char* what, const std::string& table, const std::string& column,
                const std::vector<CodeOwner>& owners) {
         const unsigned width = tmpl.width(table, column);
         std::map<std::string, std::vector<const CodeOwner*>> byKey;
         std::vector<std::string> order;
         for (const CodeOwner& o : owners) {
-            std::string key = db::BuyukHarfCevir(o.code);
-            if (width && key.size() > width) key.resize(width);
-            key = trimRight(key);
-            if (key.empty()) {
+            std::string stored = db::BuyukHarfCevir(o.code);
+            if (width && stored.size() > width) stored.resize(width);
+            if (stored.empty()) {  // stored as NULL
                 if (!o.inTemplate)
                     problem(std::string(what) + " kartında " + column + " boş; " + table + " tablosunda zorunlu" +
                             (o.name.empty() ? std::string(".") : ": " + quoted(o.name)));
                 continue;
             }
+            const std::string key = trimRight(stored);
             auto& list = byKey[key];
             if (list.empty()) order.push_back(key);
             list.push_back(&o);
