@@ -629,7 +629,7 @@ std::string right(const std::string& text, std::size_t columns) {
     return w >= columns ? " " + text : std::string(columns - w, ' ') + text;
 }
 
-constexpr std::size_t kLabel = 50, kNumber = 17;
+constexpr std::size_t kLabel = 56, kNumber = 17;
 
 }  // namespace
 
