@@ -152,6 +152,9 @@ struct Measure {
     std::int64_t readerRows = 0;
     double readerSeconds = 0, readerCpuSeconds = 0;
     long readerRssKb = 0;
+    // The pre-flight check alone (selvanto-upgrade-batch --check) on the same source and target.
+    bool checkOk = false;
+    double checkSeconds = 0, checkCpuSeconds = 0;
     double rate() const { return seconds > 0 ? rows / seconds : 0; }
     double floorRate() const { return floorSeconds > 0 ? floorRows / floorSeconds : 0; }
 };
@@ -246,6 +249,21 @@ int main(int argc, char** argv) {
                 auto before = bench::countTarget(dst);
                 std::vector<std::string> up{batch, "--source-kind", kind, "--source", src, "--target", dst};
                 if (!without.empty()) up.insert(up.end(), {"--without", without});
+                std::vector<std::string> check = up;
+                check.push_back("--check");
+                for (int rep = 0; rep < repeat; ++rep) {
+                    Child b = run(check, "", dir + "/check.out", dir + "/check.err");
+                    if (b.status != 0) {
+                        std::printf("   the pre-flight check ended with status %d:\n%s", b.status,
+                                    tail(dir + "/check.out", 6).c_str());
+                        m.checkOk = false;
+                        break;
+                    }
+                    std::printf("   pre-flight check alone: %.2f s (CPU %.2f s)\n", b.seconds, b.cpuSeconds);
+                    std::fflush(stdout);
+                    if (!m.checkOk || b.seconds < m.checkSeconds) m.checkSeconds = b.seconds, m.checkCpuSeconds = b.cpuSeconds;
+                    m.checkOk = true;
+                }
                 std::vector<bench::TableRows> rows;
                 for (int rep = 0; rep < repeat; ++rep) {
                     if (rep) {
@@ -351,6 +369,24 @@ int main(int argc, char** argv) {
                             m.readerRssKb / 1024.0);
     }
     int missed = 0;
+    bool checks = false;
+    for (const auto& m : results) checks = checks || (m.ok && m.checkOk);
+    if (checks) {
+        std::printf("\n%-9s %5s %18s %22s %12s\n", "source", "scale", "upgrade (s)", "pre-flight check (s)",
+                    "ratio (CPU)");
+        for (const auto& m : results)
+            if (m.ok && m.checkOk)
+                std::printf("%-9s %5d %7.1f (CPU %5.1f) %9.2f (CPU %5.2f) %5.2f (%4.2f)\n", m.kind.c_str(), m.scale,
+                            m.seconds, m.cpuSeconds, m.checkSeconds, m.checkCpuSeconds, m.checkSeconds / m.seconds,
+                            m.cpuSeconds > 0 ? m.checkCpuSeconds / m.cpuSeconds : 0);
+    }
+    for (const auto& m : results) {
+        if (!m.ok || !m.checkOk) continue;
+        const double r = m.checkSeconds / m.seconds;
+        missed += r > 0.2;
+        std::printf("%s x%d: pre-flight check %.2f x the upgrade (goal <= 0.20): %s\n", m.kind.c_str(), m.scale, r,
+                    r <= 0.2 ? "met" : "MISSED");
+    }
     for (const auto& m : results) {
         if (!m.readerOk) continue;
         const double r = m.readerSeconds / m.seconds;

@@ -56,6 +56,8 @@ bool exists(const std::string& p) {
 
 char separator() { return '/'; }
 
+std::string foldName(const std::string& name) { return fold(name); }
+
 std::string normalizeTyped(const std::string& typed) {
     std::string out = typed;
     for (char& c : out)

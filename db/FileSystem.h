@@ -22,6 +22,9 @@ std::string normalizeTyped(const std::string& typed);
 // are kept as given, so the result names the file that would be created.
 std::string resolve(const std::string& path);
 
+// A name as these matches compare it: two names with the same fold find the same file.
+std::string foldName(const std::string& name);
+
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 // Create a folder with every missing parent; false when it cannot be made.

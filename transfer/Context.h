@@ -3,6 +3,7 @@
 // whether companies were registered).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/run/Operator.h"
@@ -20,6 +21,10 @@ struct Context {
     CompanyList& companies;
     std::string personel;  // the operator name of "Kaydeden Personel", Windows-1254
     db::Date today;        // the date of the run
+    // Called by the company transfer once the company list is confirmed, before the first folder, copy or
+    // registry row is written. False stops the company transfer with nothing written (the hook has told the
+    // operator why); the company transfer then returns false.
+    std::function<bool()> beforeWriting;
 
     Context(db::TDM& dm, app::Operator& op, const app::Options& options, CompanyList& companies);
 

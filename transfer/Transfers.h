@@ -40,5 +40,15 @@ void StokDovizKuruAl(Context& ctx);
 
 // Hotel data (InterBase source only).
 void IBOtelBilgiAktar(Context& ctx);
+// The hotel tables in the order they are copied: their datasets, the key column counted for the progress bar
+// (rows keep it), the generator that follows them and the progress text.
+struct HotelTable {
+    db::Dataset db::TDM::*source;
+    db::Dataset db::TDM::*target;
+    const char* counted;
+    const char* generator;
+    const char* text;
+};
+const std::vector<HotelTable>& hotelTables();
 
 }  // namespace transfer

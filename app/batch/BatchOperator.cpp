@@ -66,6 +66,12 @@ void BatchOperator::showError(const std::string& text) {
     print(messages_, "Hata: " + text);
 }
 
+void BatchOperator::showPreflightReport(const std::string& text) {
+    flushProgress();
+    std::fputs(text.c_str(), report_);
+    std::fflush(report_);
+}
+
 void BatchOperator::setProgressMax(int maximum) {
     // A new maximum starts the next transfer: the one before it is done.
     flushProgress();

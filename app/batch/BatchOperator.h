@@ -11,7 +11,8 @@ namespace app {
 
 class BatchOperator : public Operator {
 public:
-    BatchOperator(std::FILE* progress, std::FILE* messages) : progress_(progress), messages_(messages) {}
+    BatchOperator(std::FILE* progress, std::FILE* messages, std::FILE* report = stdout)
+        : progress_(progress), messages_(messages), report_(report) {}
 
     std::string password;                // the first line of standard input, already filtered
     bool terminal = false;               // standard input is a terminal: the password is asked there, unechoed
@@ -29,12 +30,15 @@ public:
     void setCompanyText(const std::string& text) override;
     void processMessages() override {}
     void setRunning(bool) override {}
+    // The pre-flight check's list goes where the summary goes: it is the command's result.
+    void showPreflightReport(const std::string& text) override;
 
 private:
     void flushProgress();
     void print(std::FILE* to, const std::string& text);
     std::FILE* progress_;
     std::FILE* messages_;
+    std::FILE* report_;
     std::string text_;
     std::string unit_ = "kayıt";
     int maximum_ = 0, position_ = 0;

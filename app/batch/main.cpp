@@ -14,6 +14,7 @@
 #include "app/run/Upgrade.h"
 #include "db/DataModule.h"
 #include "db/Login.h"
+#include "transfer/Preflight.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ constexpr int kUsage = 64;
 
 const char* const kSynopsis =
     "Kullanım: selvanto-upgrade-batch --source-kind mirkado4|kobaltin --source KLASÖR --target KLASÖR\n"
-    "                                 [--staff AD] [--year KOD=YIL]... [--without LİSTE]\n";
+    "                                 [--staff AD] [--year KOD=YIL]... [--without LİSTE]\n"
+    "       selvanto-upgrade-batch --check --source-kind mirkado4|kobaltin --source KLASÖR --target KLASÖR\n"
+    "                                 [--year KOD=YIL]... [--without LİSTE]\n";
 
 const char* const kHelp =
     "\n"
@@ -39,16 +42,20 @@ const char* const kHelp =
     "                     stok, stok-bakiye, stok-grup, otel, taksit; cari ile cari-bakiye ve\n"
     "                     cari-grup, stok ile stok-bakiye ve stok-grup da aktarılmaz\n"
     "                     (varsayılan: boş, hepsi aktarılır)\n"
+    "  --check            yalnız Ön Kontrol: eski verileri ve hedefin boş veritabanlarını okuyup\n"
+    "                     aktarmayı durduracak ya da bozacak sorunları listeler; parola sormaz,\n"
+    "                     hiçbir şey yazmaz (varsayılan: kapalı, aktarma yapılır)\n"
     "  -h, --help         bu yardımı gösterir\n"
     "\n"
     "Parola hiçbir zaman komut satırında verilmez. Standart girdi bir terminalse gerektiğinde\n"
     "ekrana yansıtılmadan sorulur; değilse standart girdinin ilk satırıdır.\n"
     "İlerleme ve iletiler standart hataya, şirket ve tablo başına yazılan kayıt sayıları\n"
-    "standart çıktıya yazılır.\n"
+    "ve Mutabakat Raporu standart çıktıya yazılır.\n"
     "\n"
     "Çıkış durumu:\n"
     "  0   aktarma tamamlandı\n"
-    "  1   bir ön koşul işlemi başlatmadı (ileti nedenini söyler) ya da parola girilmedi\n"
+    "  1   bir ön koşul ya da Ön Kontrol işlemi başlatmadı (ileti nedenini söyler) ya da parola\n"
+    "      girilmedi; --check ile: Ön Kontrol sorun listeledi (0: sorun yok)\n"
     "  2   bir hata işlemi durdurdu; hedef yeni bir denemeye hazır\n"
     "  64  hatalı kullanım\n";
 
@@ -87,7 +94,7 @@ void printSummary(const app::Upgrade& up) {
 int main(int argc, char** argv) {
     app::Options options;
     app::BatchOperator op(stderr, stderr);
-    bool kind = false, source = false, target = false;
+    bool kind = false, source = false, target = false, checkOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -100,6 +107,8 @@ int main(int argc, char** argv) {
             std::fputs(kSynopsis, stdout);
             std::fputs(kHelp, stdout);
             return 0;
+        } else if (a == "--check") {
+            checkOnly = true;
         } else if (a == "--source-kind") {
             if (!value(v)) return usage("--source-kind bir değer ister.");
             if (v == "mirkado4") options.RadioSURUM = 0;
@@ -148,6 +157,20 @@ int main(int argc, char** argv) {
     }
     if (!kind || !source || !target) return usage("--source-kind, --source ve --target gerekli.");
 
+    db::TDM dm;
+    if (checkOnly) {
+        // The check reads the old data and the target's templates without an engine: no password, no writes.
+        transfer::CompanyList list;
+        transfer::PreflightReport registry;
+        auto companies = transfer::preflightCompanies(options, list, registry, db::today().year);
+        op.editCompanyYears(list);
+        transfer::applyYears(companies, list);
+        transfer::PreflightReport report = transfer::preflight(options, companies, dm, &op);
+        for (const auto& [company, text] : registry.problems()) report.add(company, text);
+        std::fputs(report.text().c_str(), stdout);
+        return report.empty() ? 0 : 1;
+    }
+
     if (::isatty(STDIN_FILENO)) {
         op.terminal = true;  // asked when the run needs it, without echo
     } else {
@@ -157,13 +180,15 @@ int main(int argc, char** argv) {
         op.password = db::filterPassword(line);
     }
 
-    db::TDM dm;
     app::Upgrade up(dm, op);
     up.options = options;
     app::RunResult result = up.Button1Click();
 
     if (result == app::RunResult::Completed) {
         printSummary(up);
+        std::printf("\n%s", up.reconciliationText().c_str());
+        if (!up.reportFile().empty()) std::printf("\nMutabakat Raporu kaydedildi: %s\n", up.reportFile().c_str());
+        else std::printf("\n%s\n", up.reportProblem().c_str());
         return 0;
     }
     return result == app::RunResult::Failed ? 2 : 1;

@@ -8,6 +8,7 @@
 
 #include "app/gui/Form2.h"
 #include "app/gui/K_PasswordU.h"
+#include "app/gui/OnKontrolU.h"
 #include "app/gui/SirketU.h"
 #include "db/Login.h"
 
@@ -393,6 +394,12 @@ void Form1::messageBox(const std::string& text, const std::string& title, app::I
         completionDetails_.clear();
     }
     showBox(text, fromUtf8(title), icon, details);
+}
+
+void Form1::showPreflightReport(const std::string& text) {
+    OnKontrolF dialog(this);
+    dialog.setReport(lines(text));
+    execModal(dialog);
 }
 
 void Form1::plainMessage(const std::string& text) {

@@ -71,6 +71,7 @@ public:
     void bringToFront() override;
     void closeMainWindow() override;
     void setCompletionDetails(const std::string& details) override { completionDetails_ = details; }
+    void showPreflightReport(const std::string& text) override;
 
     // Controls, by their names in the window.
     QWidget* Client;  // everything but the status bar; disabled while a run works

@@ -55,8 +55,13 @@ public:
     // The run is over for good (completed, or the company step gave up): the main window closes.
     virtual void closeMainWindow() {}
 
-    // Details of the completion box: rows written per company and target table, as lines.
+    // Details of the completion box: rows written per company and target table and the reconciliation
+    // report, as lines.
     virtual void setCompletionDetails(const std::string& details) { (void)details; }
+
+    // The pre-flight check found problems: its report ("Ön Kontrol"), one problem a line. The run has written
+    // nothing and ends when this returns.
+    virtual void showPreflightReport(const std::string& text) { plainMessage(text); }
 };
 
 }  // namespace app

@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <typeinfo>
 
 #include "db/Codepage.h"
 #include "db/FileSystem.h"
 #include "db/Login.h"
 #include "db/gdb/Database.h"
+#include "transfer/Preflight.h"
+#include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
 namespace app {
@@ -107,19 +111,6 @@ std::string targetVersionProblem(const std::string& path) {
            "gbak ile yedekleyip Firebird 3 ile geri yükleyiniz.";
 }
 
-// A company code becomes a folder name under the target DATA folder; it must stay a single folder there.
-bool safeFolderName(const std::string& code) {
-    if (code == "." || code == "..") return false;
-    if (code.find("..") != std::string::npos) return false;
-    for (unsigned char c : code) {
-        if (c < 0x20 || c == 0x7F) return false;
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-            c == '|')
-            return false;
-    }
-    return true;
-}
-
 db::Transaction& defaultTransaction(db::TDM& dm, db::Connection& c) {
     if (&c == &dm.Sirket5_DB) return dm.Sirket5_Tr;
     if (&c == &dm.Sirket4_DB) return dm.Sirket4_Tr;
@@ -153,10 +144,10 @@ db::StagingRequest companyStaging(db::TDM& dm) {
     // The statements that look rows up per card.
     r.lookups = {{"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
                  {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"}};
-    // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar), which
-    // name these columns; a statement reading another of its columns must add it here.
-    r.onlyColumns["STOKHR"] = {"BLSTKODU", "DVZKUL",   "DVZ_HSISLE", "DVZBRM",   "KPB_GMIK", "KPB_CMIK",
-                               "KPB_GTUT", "KPB_CTUT", "DVZ_GMIK",   "DVZ_CMIK", "DVZ_GTUT", "DVZ_CTUT"};
+    // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar and the
+    // reconciliation report), which name these columns; a statement reading another of its columns must add it
+    // to that list.
+    r.onlyColumns["STOKHR"] = transfer::rules::stokHrSutunlari();
     return r;
 }
 
@@ -187,6 +178,10 @@ RunResult Upgrade::Button1Click() {
     lastError_.clear();
     summary_.clear();
     company_.clear();
+    reconciliation_.clear();
+    reportText_.clear();
+    reportFile_.clear();
+    reportProblem_.clear();
     TargetLock lock(options.DrHedef);
     if (lock.busy()) {
         op_.messageBox(kBusyTarget, "Dikkat", Icon::Information);
@@ -205,7 +200,7 @@ RunResult Upgrade::Button1Click() {
 
 bool Upgrade::acceptCode(const std::string& name1254, const std::string& code1254) {
     const std::string code = db::codepage::toUtf8(code1254);
-    if (safeFolderName(code)) return true;
+    if (transfer::rules::safeFolderName(code)) return true;
     op_.messageBox("\"" + db::codepage::toUtf8(name1254) +
                        "\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = " + code +
                        "\r\nLütfen Eski Programınızdan şirket kodunu düzeltiniz.",
@@ -240,6 +235,38 @@ RunResult Upgrade::run() {
     }
 
     transfer::Context ctx(dm_, op_, options, companies);
+    // Once the operator has confirmed the company list, every company is checked before the first write: all
+    // that would stop or spoil the run is listed at once, and nothing is written.
+    bool refusedByCheck = false;
+    ctx.beforeWriting = [&] {
+        std::vector<transfer::PreflightCompany> list;
+        if (options.interBase()) {
+            for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next())
+                list.push_back({dm_.Sirket4_Ds.asString("SIRKETKODU"), dm_.Sirket4_Ds.asString("KISAAD"), 0});
+        } else {
+            for (dm_.Sirket_T.first(); !dm_.Sirket_T.eof(); dm_.Sirket_T.next())
+                list.push_back({dm_.Sirket_T.asString("SIRKET_KOD"), dm_.Sirket_T.asString("KISA_AD"), 0});
+        }
+        transfer::applyYears(list, companies);
+        const transfer::PreflightReport report = transfer::preflight(options, list, dm_, &op_);
+        if (report.empty()) return true;
+        refusedByCheck = true;
+        op_.showPreflightReport(report.text());
+        return false;
+    };
+    // After the list, the run is over: nothing was written, and no database stays attached (another program,
+    // or the next attempt from the console, may want them).
+    auto refused = [&] {
+        for (db::Connection* c : {&dm_.Sirket5_DB, &dm_.Sirket4_DB}) {
+            try {
+                c->abandon();
+            } catch (...) {
+            }
+        }
+        dm_.Sirket_T.close();
+        copies_.clear();
+        return RunResult::Refused;
+    };
     if (options.interBase()) {
         if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
         for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next()) {
@@ -252,6 +279,7 @@ RunResult Upgrade::run() {
             if (!sourceVersionAccepted(db::fsys::join(folder, "MIRKADO.GDB"))) return RunResult::Refused;
         }
         if (!transfer::IBSirketAktar(ctx)) {
+            if (refusedByCheck) return refused();
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
@@ -261,6 +289,7 @@ RunResult Upgrade::run() {
             if (!acceptCode(dm_.Sirket_T.asString("KISA_AD"), dm_.Sirket_T.asString("SIRKET_KOD")))
                 return RunResult::Refused;
         if (!transfer::BDESirketAktar(ctx)) {
+            if (refusedByCheck) return refused();
             op_.closeMainWindow();
             return RunResult::NoCompanies;
         }
@@ -282,8 +311,11 @@ RunResult Upgrade::run() {
     dm_.Mirkado4_DB.close();
     dm_.Sirket4_DB.close();
     copies_.clear();
+    saveReport();
     op_.setRunning(false);
-    op_.setCompletionDetails(summaryText());
+    std::string details = summaryText() + "\n" + reportText_;
+    details += reportFile_.empty() ? "\n" + reportProblem_ + "\n" : "\nMutabakat Raporu kaydedildi: " + reportFile_ + "\n";
+    op_.setCompletionDetails(details);
     op_.messageBox(kCompleted, "Bilgi", Icon::Information);
     op_.closeMainWindow();
     return RunResult::Completed;
@@ -304,6 +336,7 @@ void Upgrade::perCompanyInterBase() {
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
              1);
+        reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::IBCariAktar(ctx);
             dm.NewKodu(dm.Mirkado4GenValue("CARIKODU_GEN"), "CARIKODU_GEN");
@@ -316,6 +349,8 @@ void Upgrade::perCompanyInterBase() {
         }
         if (options.CheckCARI || options.CheckSTOK) transfer::IBDovizAktar(ctx);
         if (options.CheckOTEL) transfer::IBOtelBilgiAktar(ctx);
+        if (afterCompanyTransfers) afterCompanyTransfers(dm);
+        reconciliation_.end(ctx, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU")) + " — " + text);
         collectSummary(text);
         dm.Sirket4_Ds.next();
         dm.Sirket5_Ds.next();
@@ -329,17 +364,18 @@ void Upgrade::perCompanyParadox() {
     // beyond a 32-bit generator step stops the run rather than move the generator somewhere arbitrary.
     auto counter = [&](const char* field) {
         dm.Ayar_T.first();
-        const double n = std::nearbyint(dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field));
-        if (!(n >= INT32_MIN && n <= INT32_MAX)) {
+        const double raw = dm.Ayar_T.eof() ? 0.0 : dm.Ayar_T.asFloat(field);
+        const auto n = transfer::rules::ayarSayaci(raw);
+        if (!n) {
             char shown[32];
-            std::snprintf(shown, sizeof shown, "%.15g", n);
+            std::snprintf(shown, sizeof shown, "%.15g", std::nearbyint(raw));
             throw std::runtime_error("\"" + db::codepage::toUtf8(dm.Sirket_T.asString("KISA_AD")) +
                                      "\" şirketinin (Şirket Kodu = " +
                                      db::codepage::toUtf8(dm.Sirket_T.asString("SIRKET_KOD")) +
                                      ") ayar.DB tablosundaki " + field + " sayacı (" + shown +
                                      ") tam sayı sınırlarının dışında.\r\nLütfen Eski Programınızdan düzeltiniz.");
         }
-        return static_cast<std::int64_t>(n);
+        return *n;
     };
     dm.Sirket_T.first();
     dm.Sirket5_Ds.first();
@@ -352,6 +388,7 @@ void Upgrade::perCompanyParadox() {
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
              1);
         BDEAc();
+        reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::BDECariAktar(ctx);
             dm.NewKodu(counter("CRNO"), "CARIKODU_GEN");
@@ -363,6 +400,8 @@ void Upgrade::perCompanyParadox() {
             if (options.CheckSTGR) transfer::BDEStokGrupAktar(ctx);
         }
         if (options.CheckCARI || options.CheckSTOK) transfer::BDEDovizAktar(ctx);
+        if (afterCompanyTransfers) afterCompanyTransfers(dm);
+        reconciliation_.end(ctx, db::codepage::toUtf8(dm.Sirket_T.asString("SIRKET_KOD")) + " — " + text);
         collectSummary(text);
         dm.Sirket_T.next();
         dm.Sirket5_Ds.next();
@@ -395,6 +434,27 @@ std::string Upgrade::summaryText() const {
         for (const auto& n : copies_.notes()) out += "    " + n + "\n";
     }
     return out;
+}
+
+void Upgrade::saveReport() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32], shown[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S", &local);
+    reportText_ = reconciliation_.text({std::string("Tarih: ") + shown,
+                                        std::string("Kaynak (") + (options.interBase() ? "Mirkado 4" : "Kobaltin") +
+                                            "): " + options.DKaynak,
+                                        "Hedef (Selvanto 5): " + options.DrHedef});
+    const std::string path = db::fsys::join(db::fsys::resolve(db::fsys::normalizeTyped(options.DrHedef)),
+                                            std::string("Upgrade-Raporu-") + stamp + ".txt");
+    // The run is complete whatever happens here; a report that cannot be saved is said in the details.
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << reportText_;
+    out.close();
+    if (out) reportFile_ = path;
+    else reportProblem_ = "Mutabakat Raporu " + path + " dosyasına yazılamadı.";
 }
 
 void Upgrade::rollbackAfterFailure() {
@@ -498,20 +558,6 @@ bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, int gr
     return true;
 }
 
-namespace {
-
-// A table whose header promises more (or fewer) records than its blocks hold has lost rows somewhere; the
-// run stops rather than move a company with records missing.
-void openWhole(db::paradox::Table& t) {
-    t.open();
-    if (t.recordCount() != t.info().recordCount)
-        throw std::runtime_error(t.path() + " tablosunun başlığında " + std::to_string(t.info().recordCount) +
-                                 " kayıt yazıyor, dosyada " + std::to_string(t.recordCount()) +
-                                 " kayıt okunabildi.\r\nTablo bozuk olabilir; lütfen eski programınızla onarınız.");
-}
-
-}  // namespace
-
 bool Upgrade::BDESirketAc() {
     if (!db::fsys::folderExists(options.DKaynak)) {
         op_.messageBox(kParadoxFolderMissing, "Dikkat", Icon::Information);
@@ -519,7 +565,7 @@ bool Upgrade::BDESirketAc() {
     }
     dm_.Sirket_T.close();
     dm_.Sirket_T.setFolder(db::fsys::normalizeTyped(options.DKaynak));
-    openWhole(dm_.Sirket_T);
+    transfer::rules::openWhole(dm_.Sirket_T);
     return true;
 }
 
@@ -530,7 +576,7 @@ bool Upgrade::BDEAc() {
         if (t->tag() == 1) continue;
         t->close();
         t->setFolder(folder);
-        openWhole(*t);
+        transfer::rules::openWhole(*t);
     }
     return true;
 }

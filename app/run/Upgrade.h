@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/run/Options.h"
 #include "app/run/SourceCopies.h"
 #include "db/DataModule.h"
+#include "transfer/Reconciliation.h"
 #include "transfer/company/CompanyList.h"
 
 namespace app {
@@ -63,6 +65,17 @@ public:
     // That alone (UTF-8), one line each.
     const std::vector<std::string>& notes() const { return copies_.notes(); }
 
+    // The reconciliation report of the last completed run (UTF-8), and the file it was saved in (empty when it
+    // could not be saved; reportProblem() says why).
+    const std::string& reconciliationText() const { return reportText_; }
+    const std::string& reportFile() const { return reportFile_; }
+    const std::string& reportProblem() const { return reportProblem_; }
+    const transfer::Reconciliation& reconciliation() const { return reconciliation_; }
+
+    // Called after each company's transfers, before its reconciliation; empty in the program. A test changes
+    // what the run wrote here, in the run's own transaction.
+    std::function<void(db::TDM&)> afterCompanyTransfers;
+
     // The message the last failed run showed (UTF-8), empty after a completed one.
     const std::string& lastError() const { return lastError_; }
 
@@ -84,6 +97,8 @@ private:
     void perCompanyInterBase();
     void perCompanyParadox();
     void collectSummary(const std::string& company);
+    // Writes the reconciliation report into the target DATA folder.
+    void saveReport();
     void rollbackAfterFailure();
     // A company code becomes a folder name; a code that would leave the target folder is refused.
     bool acceptCode(const std::string& name1254, const std::string& code1254);
@@ -102,6 +117,8 @@ private:
     std::string company_;   // the company being transferred, as shown (UTF-8)
     std::vector<CompanySummary> summary_;
     std::string lastError_;
+    transfer::Reconciliation reconciliation_;
+    std::string reportText_, reportFile_, reportProblem_;
     // The old databases are read from private copies: attaching a database writes to its file, and the
     // source must stay exactly as it was.
     SourceCopies copies_;

@@ -119,27 +119,35 @@ TEST_F(KobaltinTest, CountersAdvanceTheCodeGeneratorsRoundedHalfToEven) {
 // A default working year or a counter no whole number of its kind can hold stops the run naming the company
 // and the field; nothing is registered, and the same target takes the next attempt.
 TEST_F(KobaltinTest, NumbersOutOfTheirIntegersRangeStopTheRunNamingCompanyAndField) {
+    // The working year is needed for the company list itself; the counters are found by the pre-flight check,
+    // before anything is written.
     struct Case {
         const char* field;
         double number1, crno, stno;
-        const char* message;
+        app::RunResult result;
+        std::string message;
     };
     const Case cases[] = {
-        {"NUMBER1", 3e9, 0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) sirket.DB tablosundaki NUMBER1 alanı (3000000000) çalışma yılı olamaz"},
-        {"NUMBER1", 1e300, 0, 0, "NUMBER1 alanı (1e+300)"},
-        {"CRNO", 2005, 2147483648.0, 0, "\"Gıda\" şirketinin (Şirket Kodu = A) ayar.DB tablosundaki CRNO sayacı (2147483648) tam sayı sınırlarının dışında."},
-        {"STNO", 2005, 0, -1e19, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
+        {"NUMBER1", 3e9, 0, 0, app::RunResult::Failed,
+         "\"Gıda\" şirketinin (Şirket Kodu = A) sirket.DB tablosundaki NUMBER1 alanı (3000000000) çalışma yılı olamaz"},
+        {"NUMBER1", 1e300, 0, 0, app::RunResult::Failed, "NUMBER1 alanı (1e+300)"},
+        {"CRNO", 2005, 2147483648.0, 0, app::RunResult::Refused,
+         "A: " + src + "/A/ayar.DB tablosundaki CRNO sayacı (2147483648) tam sayı sınırlarının dışında."},
+        {"STNO", 2005, 0, -1e19, app::RunResult::Refused, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", c.number1}}});
         kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", c.crno}, {"STNO", c.stno}}}}});
         op.messages.clear();
+        op.preflightReports.clear();
         op.passwords = {std::string("masterkey")};  // an error clears the login: each attempt logs in again
-        EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-        ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-        EXPECT_NE(op.messages[0].text.find(c.message), std::string::npos) << op.messages[0].text;
+        EXPECT_EQ(up.Button1Click(), c.result);
+        const std::string shown = op.allMessages() + (op.preflightReports.empty() ? "" : op.preflightReports[0]);
+        EXPECT_EQ(op.messages.size() + op.preflightReports.size(), 1u) << shown;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+        EXPECT_FALSE(fs::exists(dst + "/A"));
     }
     // The largest counters a generator step holds still pass.
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", 2005.0}}});
@@ -154,9 +162,11 @@ TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) 
     kobaltin::writeCompany(src + "/A", {});
     fs::remove(src + "/A/s_grup.DB");
     up.options.CheckSTGR = false;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_EQ(op.messages[0].text.rfind(src + "/A/s_grup.DB tablosu bulunamadı.", 0), 0u) << op.messages[0].text;
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find("A: " + src + "/A/s_grup.DB tablosu bulunamadı."), std::string::npos)
+        << op.preflightReports[0];
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }
 
@@ -346,7 +356,7 @@ TEST_F(KobaltinTest, TheBatchCommandUpgradesAKobaltinFolder) {
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 2);
 }
 
-TEST_F(KobaltinTest, ATableWhoseHeaderPromisesMoreRecordsStopsTheRun) {
+TEST_F(KobaltinTest, ATableWhoseHeaderPromisesMoreRecordsIsListedBeforeAnythingIsWritten) {
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("A")}, {"NUMBER1", 2005.0}}});
     kobaltin::writeCompany(src + "/A", {{"Cari.DB", {Record{{"CARIKODU", t("c1")}}, Record{{"CARIKODU", t("c2")}}}}});
     {
@@ -355,10 +365,11 @@ TEST_F(KobaltinTest, ATableWhoseHeaderPromisesMoreRecordsStopsTheRun) {
         const char claimed[4] = {5, 0, 0, 0};  // the blocks hold two
         f.write(claimed, 4);
     }
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_NE(op.messages[0].text.find("Cari.DB tablosunun başlığında 5 kayıt yazıyor, dosyada 2 kayıt okunabildi."),
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find("Cari.DB tablosunun başlığında 5 kayıt yazıyor, dosyada 2 kayıt okunabildi."),
               std::string::npos)
-        << op.messages[0].text;
+        << op.preflightReports[0];
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }

@@ -402,20 +402,19 @@ TEST_F(IBCustomerRun, GroupsAreMergedByExactNameWithTheirSubGroupsAttached) {
     EXPECT_EQ(op.progressMaxima[1], 5);
 }
 
-TEST_F(IBCustomerRun, ACodeTakenTwiceAfterUpperCasingEndsTheRunAndNothingStays) {
-    card(1, "çiçek");
-    card(2, "ÇİÇEK");
+TEST_F(IBCustomerRun, ACodeTakenTwiceAfterUpperCasingIsListedBeforeAnythingIsWritten) {
+    card(1, "çiçek", ", ADI, SOYADI", ", 'Ali', 'Veli'");
+    card(2, "ÇİÇEK", ", UNVANI", ", " + lit(w("Kaya Ltd")));
     movement(1, "KPB_BTUT, DVZKUL, DVZ_HSISLE", "9, '0', '0'");
-    EXPECT_EQ(run(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-    EXPECT_EQ(op.messages[0].text,
-              "Bu Cari Kodu daha önceden kaydedilmiş!..\r\nEski Programınızdan kontrol ediniz. Cari Kodu = ÇİÇEK");
-    EXPECT_EQ(op.messages[0].title, "Dikkat");
+    EXPECT_EQ(run(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find(
+                  "ABC: Cari kodları hedefte aynı olur: \"çiçek\" (Ali Veli) ve \"ÇİÇEK\" (Kaya Ltd) → \"ÇİÇEK\""),
+              std::string::npos)
+        << op.preflightReports[0];
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
-    if (fs::exists(targetDb())) {
-        EXPECT_EQ(count(targetDb(), "CARI"), 0);
-        EXPECT_EQ(count(targetDb(), "CARIHR"), 0);
-    }
+    EXPECT_FALSE(fs::exists(dst + "/ABC")) << "nothing is written";
 
     source("DELETE FROM CARI WHERE BLCRKODU = 2");
     db::TDM dm2;

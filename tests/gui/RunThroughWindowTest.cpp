@@ -58,6 +58,8 @@ TEST(RunThroughWindow, TwoCompaniesFromLoginToCompletion) {
     EXPECT_EQ(form.shown[2].text, QStringLiteral("Aktarma İşlemi Tamamlandı"));
     EXPECT_EQ(form.shown[2].title, QStringLiteral("Bilgi"));
     EXPECT_TRUE(form.shown[2].details.contains(QStringLiteral("DOVIZ"))) << form.shown[2].details.toStdString();
+    EXPECT_TRUE(form.shown[2].details.contains(QStringLiteral("Sonuç: her fark 0 ya da bir kuralla açıklanıyor.")))
+        << "the reconciliation report is in the details";
     EXPECT_EQ(listed, (std::vector<std::string>{dst + "/ABC/2006", dst + "/DEF/2005"}));
     EXPECT_TRUE(fs::exists(dst + "/ABC/2006/Mirkado.FDB"));
     EXPECT_EQ(count(dst + "/DEF/2005/Mirkado.FDB", "DOVIZ"), 1);

@@ -243,37 +243,58 @@ TEST(Reliability, ABadSourceStopsTheRunWithTheDatabaseMessageAndCanBeRetried) {
     Source s = makeSource(tmp / "M4", 2, 20);
     const std::string gdb = s.dir + "/FIRMA2/MIRKADO.GDB";
     fs::copy_file(gdb, tmp / "good.gdb");
+    // What the pre-flight check can see is listed before anything is written; what only the target's own
+    // rules refuse (a check constraint of its template) stops the run in the second company, after the first
+    // was transferred, and must leave nothing registered either.
     struct Case {
         const char* name;
-        std::function<void()> spoil;
+        std::function<void(const std::string& target)> spoil;
+        app::RunResult result;
         std::string said;
     } cases[] = {
         {"damaged",
-         [&] {
+         [&](const std::string&) {
              std::fstream f(gdb, std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(0);
              const std::string junk(4096, '\x5A');
              f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
          },
-         "FIRMA2/MIRKADO.GDB"},
-        {"missing", [&] { fs::remove(gdb); }, "FIRMA2/MIRKADO.GDB"},
-        {"missing column", [&] { execSql(gdb, "ALTER TABLE CARIHR DROP DVZ_HSISLE"); }, "DVZ_HSISLE"},
+         app::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
+        {"missing", [&](const std::string&) { fs::remove(gdb); }, app::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
+        {"missing column", [&](const std::string&) { execSql(gdb, "ALTER TABLE CARIHR DROP DVZ_HSISLE"); },
+         app::RunResult::Refused, "DVZ_HSISLE"},
+        {"refused by the target",
+         [&](const std::string& target) {
+             execSql(target + "/DBBackup/Mirkado.Fdb",
+                     "ALTER TABLE CARI ADD CONSTRAINT YASAK_UNVAN CHECK (UNVANI IS NULL OR UNVANI <> 'YASAK')");
+             execSql(gdb, "UPDATE CARI SET UNVANI = 'YASAK' WHERE BLCRKODU = (SELECT MAX(BLCRKODU) FROM CARI)");
+         },
+         app::RunResult::Failed, "YASAK_UNVAN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = tmp / c.name;
         makeSelvantoData(target);
-        c.spoil();
+        c.spoil(target);
         db::TDM dm;
         ScriptedOperator op;
         app::Upgrade up(dm, op);
         up.options.DKaynak = s.dir;
         up.options.DrHedef = target;
-        EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-        ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-        EXPECT_EQ(op.messages[0].kind, "error");
-        EXPECT_NE(op.messages[0].text.find(c.said), std::string::npos) << op.messages[0].text;
-        EXPECT_EQ(op.messages[0].text.find("selvanto-kaynak"), std::string::npos) << "the operator's own paths";
+        EXPECT_EQ(up.Button1Click(), c.result);
+        const std::string shown = c.result == app::RunResult::Refused
+                                      ? (op.preflightReports.empty() ? std::string() : op.preflightReports[0])
+                                      : (op.messages.empty() ? std::string() : op.messages[0].text);
+        if (c.result == app::RunResult::Refused) {
+            EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+            EXPECT_EQ(op.preflightReports.size(), 1u);
+            EXPECT_FALSE(fs::exists(target + "/FIRMA1")) << "nothing is written";
+        } else {
+            ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
+            EXPECT_EQ(op.messages[0].kind, "error");
+        }
+        EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("selvanto-kaynak"), std::string::npos) << "the operator's own paths";
         EXPECT_EQ(count(target + "/Sirket.FDB", "SIRKET"), 0);
         // Once the source is fixed, the same target accepts a new run.
         fs::copy_file(tmp / "good.gdb", gdb, fs::copy_options::overwrite_existing);
@@ -296,9 +317,11 @@ TEST(Reliability, ASourceStillInUseIsRefusedWithoutTouchingIt) {
     app::Upgrade up(dm, op);
     up.options.DKaynak = s.dir;
     up.options.DrHedef = tmp / "S5";
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_NE(op.messages[0].text.find("başka bir program tarafından kullanılıyor"), std::string::npos);
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find("başka bir program tarafından kullanılıyor"), std::string::npos)
+        << op.preflightReports[0];
     EXPECT_EQ(count(tmp / "S5/Sirket.FDB", "SIRKET"), 0);
     holder->detach();
     EXPECT_EQ(runBatch(s.dir, tmp / "S5"), 0);

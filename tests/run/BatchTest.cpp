@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "FbTestDb.h"
@@ -240,7 +241,8 @@ TEST_F(BatchTest, TheSummaryColumnsLineUpAsTheTerminalShowsThem) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> rows;
     std::stringstream ss(r.out);
-    for (std::string line; std::getline(ss, line);)
+    // The summary ends at the first empty line; the reconciliation report follows it.
+    for (std::string line; std::getline(ss, line) && !line.empty();)
         if (line.rfind("Not: ", 0) != 0) rows.push_back(line);
     ASSERT_GE(rows.size(), 3u) << r.out;
     EXPECT_EQ(rows[0].rfind("Şirket", 0), 0u) << r.out;
@@ -328,4 +330,47 @@ TEST_F(BatchTest, LeavingThePasswordPromptPutsTheTerminalBackAndWritesNothing) {
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
         EXPECT_FALSE(fs::exists(dst + "/BIR"));
     }
+namespace {
+
+// Every file under a folder with its size and modification time.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> listing(const std::string& dir) {
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().string()] = {e.file_size(), e.last_write_time()};
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BatchTest, CheckRunsThePreflightAloneReadingNoPasswordAndWritingNothing) {
+    execSql(src + "/Sirket.GDB",
+            "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, SIRKETKODU, CALISMAYILI) VALUES (1, 'Bir', 'BIR', 2004)");
+    createDatabase(src + "/BIR/MIRKADO.GDB", "source_company.sql");
+    execSql(src + "/BIR/MIRKADO.GDB", "INSERT INTO CARI (BLCRKODU, CARIKODU, UNVANI) VALUES (1, 'abc', 'Bir Ltd')");
+    auto args = base();
+    args.push_back("--check");
+    const auto targetBefore = listing(dst), sourceBefore = listing(src);
+
+    auto clean = runBatch(args, "", tmp.path());
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "Ön Kontrol: sorun bulunmadı.\n");
+
+    // A second company whose code names no folder, and a code taken twice after upper-casing: both listed.
+    execSql(src + "/Sirket.GDB",
+            "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, SIRKETKODU, CALISMAYILI) VALUES (2, 'Iki', 'a/b', 2004)");
+    execSql(src + "/BIR/MIRKADO.GDB", "INSERT INTO CARI (BLCRKODU, CARIKODU, UNVANI) VALUES (2, 'ABC', 'Iki Ltd')");
+    const auto sourceChanged = listing(src);
+    auto problems = runBatch(args, "", tmp.path());
+    EXPECT_EQ(problems.status, 1) << problems.err;
+    EXPECT_EQ(problems.out.rfind("Ön Kontrol: 2 sorun bulundu. Hiçbir şey yazılmadı.\n", 0), 0u) << problems.out;
+    EXPECT_NE(problems.out.find("\nBIR: Cari kodları hedefte aynı olur: \"abc\" (Bir Ltd) ve \"ABC\" (Iki Ltd) → \"ABC\"\n"),
+              std::string::npos)
+        << problems.out;
+    EXPECT_NE(problems.out.find("\na/b: \"Iki\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = a/b\n"),
+              std::string::npos)
+        << problems.out;
+
+    EXPECT_EQ(listing(dst), targetBefore) << "the check writes nothing into the target";
+    EXPECT_EQ(listing(src), sourceChanged) << "nor into the source";
+    EXPECT_NE(sourceChanged, sourceBefore);
 }

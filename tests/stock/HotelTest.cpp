@@ -63,16 +63,20 @@ TEST_F(MirkadoRun, HotelRowsKeepTheirKeysAndTheTargetGeneratorsFollowTheSource) 
               (std::vector<int>{1, 0, 0, 2, 1, 1, 0, 0, 1, 0}));
 }
 
-// A column of the layout missing in the old table would arrive empty in every row: the run stops naming it,
-// and nothing is registered.
-TEST_F(MirkadoRun, AHotelTableMissingAColumnStopsTheRunNamingTableAndColumn) {
+// A column of the layout missing in the old table would arrive empty in every row: the pre-flight check names
+// it, and nothing is registered; unticking the hotel data lets the run go on without it.
+TEST_F(MirkadoRun, AHotelTableMissingAColumnIsListedNamingTableAndColumn) {
     execSql(sourceDb(),
             "INSERT INTO ODAKAYIT (BLODAKODU, ODAADI, ODATIPI) VALUES (3, '101', 'DBL');"
             "ALTER TABLE ODAKAYIT DROP ODATIPI");
     up.options.CheckOTEL = true;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-    EXPECT_EQ(op.messages[0].text.rfind("Eski veritabanının (" + sourceDb() + ") ODAKAYIT tablosunda ODATIPI sütunu yok;", 0), 0u)
-        << op.messages[0].text;
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find("veritabanının ODAKAYIT tablosunda ODATIPI sütunu yok."), std::string::npos)
+        << op.preflightReports[0];
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    up.options.CheckOTEL = false;
+    op.passwords = {std::string("masterkey")};
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
 }

@@ -278,16 +278,15 @@ TEST_F(MirkadoStock, CurrencyCardsGetTheirPricesAndOneEntryPerCarriedRowAndPerMo
     EXPECT_EQ(db::asString(tl[0]["DVZKUL"]), "0");
 }
 
-TEST_F(MirkadoStock, ADuplicateStockCodeStopsTheRunWithItsMessageAndLeavesNoCompany) {
+TEST_F(MirkadoStock, ADuplicateStockCodeIsListedBeforeAnythingIsWritten) {
     card(1, "kalem", {}, {}, {});
     card(2, "KALEM", {}, {}, {});
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
-    ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
-    const std::string tail = "Stok Kodu = KALEM";
-    const std::string& text = op.messages[0].text;
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
-    EXPECT_EQ(op.messages[0].title, "Dikkat");
+    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_TRUE(op.messages.empty()) << op.allMessages();
+    ASSERT_EQ(op.preflightReports.size(), 1u);
+    EXPECT_NE(op.preflightReports[0].find("Stok kodları hedefte aynı olur: \"kalem\""), std::string::npos)
+        << op.preflightReports[0];
+    EXPECT_NE(op.preflightReports[0].find("ve \"KALEM\""), std::string::npos) << op.preflightReports[0];
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }
 

@@ -38,6 +38,12 @@ void ScriptedOperator::setProgressText(const std::string& text) {
         if (!progressMaxima.empty()) progressMaxima.pop_back();
         return;
     }
+    // So are the pre-flight check before the first write and the reconciliation after each company.
+    if (text.rfind("Ön Kontrol", 0) == 0 || text.rfind("Mutabakat", 0) == 0) {
+        if (checkTexts.empty() || checkTexts.back() != text) checkTexts.push_back(text);
+        if (!progressMaxima.empty()) progressMaxima.pop_back();
+        return;
+    }
     if (progressTexts.empty() || progressTexts.back() != text) progressTexts.push_back(text);
 }
 

@@ -35,6 +35,8 @@ public:
     long pumps = 0;
     bool running = false, closed = false;
     std::string completionDetails;
+    std::vector<std::string> preflightReports;  // each report of the pre-flight check, as shown
+    std::vector<std::string> checkTexts;        // progress texts of the pre-flight check and the reconciliation
     std::vector<std::string> listed;  // company list rows as "code|year|path" when shown
 
     std::optional<std::string> askPassword() override;
@@ -50,6 +52,7 @@ public:
     void setRunning(bool r) override { running = r; }
     void closeMainWindow() override { closed = true; }
     void setCompletionDetails(const std::string& details) override { completionDetails = details; }
+    void showPreflightReport(const std::string& text) override { preflightReports.push_back(text); }
 
     // The texts of all messages, for assertions.
     std::string allMessages() const;

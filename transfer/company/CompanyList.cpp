@@ -46,17 +46,22 @@ std::string CompanyList::pathFor(const CompanyRow& row) const {
 }
 
 void CompanyList::fillFromInterBase(db::Dataset& sirket4, const std::string& targetFolder, int currentYear) {
+    std::vector<RegistryRow> rows;
+    for (sirket4.first(); !sirket4.eof(); sirket4.next())
+        rows.push_back({sirket4.asString("KISAAD"), sirket4.asString("SIRKETKODU"), sirket4.asInteger("CALISMAYILI")});
+    fillFromRegistry(rows, targetFolder, currentYear);
+}
+
+void CompanyList::fillFromRegistry(const std::vector<RegistryRow>& rows, const std::string& targetFolder,
+                                   int currentYear) {
     clear();
     targetFolder_ = targetFolder;
-    sirket4.first();
-    while (!sirket4.eof()) {
+    for (const RegistryRow& r : rows) {
         CompanyRow row;
-        row.KISAAD = cut1254(sirket4.asString("KISAAD"), kKisaAdSize);
-        row.SIRKETKODU = cut1254(sirket4.asString("SIRKETKODU"), kSirketKoduSize);
-        int year = sirket4.asInteger("CALISMAYILI");
-        row.CYILI = year >= 1 ? year : currentYear;
+        row.KISAAD = cut1254(r.KISAAD, kKisaAdSize);
+        row.SIRKETKODU = cut1254(r.SIRKETKODU, kSirketKoduSize);
+        row.CYILI = r.CALISMAYILI >= 1 ? r.CALISMAYILI : currentYear;
         add(std::move(row));
-        sirket4.next();
     }
     ListeYuklendi = true;
 }

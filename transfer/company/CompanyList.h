@@ -3,6 +3,7 @@
 // Texts are UTF-8 (it is a display list); each is cut to its column's size in characters.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct CompanyRow {
     std::string DBYOLU;  // 100, display only
 };
 
+// A row of an InterBase source registry as the list reads it (Windows-1254).
+struct RegistryRow {
+    std::string KISAAD, SIRKETKODU;
+    std::int32_t CALISMAYILI = 0;  // 0 when empty
+};
+
 class CompanyList {
 public:
     static constexpr std::size_t kKisaAdSize = 50, kSirketKoduSize = 30, kDbYoluSize = 100;
@@ -31,6 +38,9 @@ public:
     // ListeYuklendi first, so a second showing in one program start fills again.
     void fillFromInterBase(db::Dataset& sirket4, const std::string& targetFolder, int currentYear);
     void fillFromParadox(db::paradox::Table& sirket, const std::string& targetFolder, int currentYear);
+    // The same from registry rows read some other way (the pre-flight check reads the registry without an
+    // engine).
+    void fillFromRegistry(const std::vector<RegistryRow>& rows, const std::string& targetFolder, int currentYear);
     void clear();
 
     std::size_t size() const { return rows_.size(); }

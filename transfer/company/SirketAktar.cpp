@@ -58,6 +58,7 @@ bool showList(Context& ctx) {
         ctx.op.messageBox(kNoCompany, "Bilgi", app::Icon::Information);
         return false;
     }
+    if (ctx.beforeWriting && !ctx.beforeWriting()) return false;
     ctx.op.bringToFront();
     ctx.op.processMessages();
     ctx.dm.SYili_Ds.open();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/Conversions.h"
+#include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 #include "transfer/customer/Rates.h"
 
@@ -62,8 +63,7 @@ void BDECariAktar(Context& ctx) {
         card.set("K_KARTI1", src.asString("KKART1"));
         card.set("K_KARTI2", src.asString("KKART2"));
         card.set("TAK_KARTI", src.asString("TAKKART"));
-        card.set("MUHKODU_ALIS", std::string("120"));
-        card.set("MUHKODU_SATIS", std::string("320"));
+        for (const auto& [column, code] : rules::cariMuhasebeKodlari()) card.set(column, std::string(code));
         card.set("ISKONTO", flag(src.asBoolean("ISKONTO")));
         card.set("DVZKUL", flag(src.asBoolean("DVZKUL")));
         card.set("KPB_KLIMUYAR", flag(src.asBoolean("KLIMUYAR")));
@@ -73,15 +73,15 @@ void BDECariAktar(Context& ctx) {
             // Debit and credit totals travel as two entries; netting them would lose the old turnover.
             const double debit = src.asFloat("KTBRC");
             const double credit = src.asFloat("KTALC");
-            if (debit > 0) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalDebit, debit);
-            if (credit > 0) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalCredit, credit);
+            if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalDebit, debit);
+            if (rules::devredilir(credit)) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalCredit, credit);
             if (src.asBoolean("DVZKUL")) {
                 const std::string currency = src.asString("DVZBRM");
                 const double currencyDebit = src.asFloat("DTBRC");
                 const double currencyCredit = src.asFloat("DTALC");
-                if (currencyDebit > 0)
+                if (rules::devredilir(currencyDebit))
                     CariDevirEkle(ctx, Source::Paradox, EntryKind::CurrencyDebit, currencyDebit, currency);
-                if (currencyCredit > 0)
+                if (rules::devredilir(currencyCredit))
                     CariDevirEkle(ctx, Source::Paradox, EntryKind::CurrencyCredit, currencyCredit, currency);
             }
         }

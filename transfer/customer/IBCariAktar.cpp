@@ -2,13 +2,12 @@
 #include <string>
 
 #include "db/Conversions.h"
+#include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
 namespace transfer {
 
 namespace {
-
-const char* const kQuote = "'";
 
 // The card's key goes into the per-card statements as a parameter: the same rows as the key written into
 // the text, with one prepared statement for all cards instead of one per card.
@@ -19,16 +18,15 @@ void localBalance(Context& ctx, const Key& k) {
     db::Dataset& q = ctx.dm.Topla_Q;
     q.close();
     q.setSql({"SELECT SUM(KPB_BTUT) KPB_BTUT, SUM(KPB_ATUT) KPB_ATUT FROM CARIHR", "WHERE BLCRKODU=?",
-              std::string(" AND (DVZKUL <>") + kQuote + "1" + kQuote + " OR DVZ_HSISLE <>" + kQuote + "1" + kQuote +
-                  ")"},
+              std::string(" AND ") + rules::kCariYerel},
              k);
     q.open();
     const double debit = db::asFloat(q.value(std::size_t{0}));
     const double credit = db::asFloat(q.value(std::size_t{1}));
     q.close();
     // Debit and credit travel as two entries; netting them would lose the old turnover.
-    if (debit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalDebit, debit);
-    if (credit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalCredit, credit);
+    if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalDebit, debit);
+    if (rules::devredilir(credit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalCredit, credit);
 }
 
 // Opening figures kept per currency in CARIBK.
@@ -41,8 +39,9 @@ void currencyOpenings(Context& ctx, const Key& k) {
         if (currency.empty()) continue;
         const double debit = bk.asFloat("DEVIR_BRC");
         const double credit = bk.asFloat("DEVIR_ALC");
-        if (debit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
-        if (credit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
+        if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
+        if (rules::devredilir(credit))
+            CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
     }
 }
 
@@ -51,7 +50,7 @@ void currencyBalances(Context& ctx, const Key& k) {
     db::Dataset& q = ctx.dm.Topla_Q;
     q.close();
     q.setSql({"SELECT DVZBRM,SUM(DVZ_BTUT) DVZ_BTUT, SUM(DVZ_ATUT) DVZ_ATUT FROM CARIHR", "WHERE BLCRKODU=?",
-              std::string(" AND DVZKUL=") + kQuote + "1" + kQuote + " AND DVZ_HSISLE=" + kQuote + "1" + kQuote,
+              std::string(" AND ") + rules::kCariDoviz,
               "GROUP BY DVZBRM"},
              k);
     q.open();
@@ -59,8 +58,9 @@ void currencyBalances(Context& ctx, const Key& k) {
         const std::string currency = q.asString("DVZBRM");
         const double debit = q.asFloat("DVZ_BTUT");
         const double credit = q.asFloat("DVZ_ATUT");
-        if (debit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
-        if (credit > 0) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
+        if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
+        if (rules::devredilir(credit))
+            CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
     }
     q.close();
 }
@@ -71,7 +71,7 @@ void unpaidInstalments(Context& ctx, const Key& k) {
     db::Dataset& src = dm.CariHr4_Ds;
     db::Dataset& dst = dm.CariHr5_Ds;
     src.setSql({"SELECT * FROM CARIHR", "WHERE BLCRKODU=?",
-                std::string(" AND TAKSIT=") + kQuote + "1" + kQuote + " AND ODEDI<>" + kQuote + "1" + kQuote},
+                std::string(" AND ") + rules::kOdenmemisTaksit},
                k);
     src.open();
     // Most cards have no unpaid instalment; narrowing the target dataset changes nothing in the table, so
@@ -104,8 +104,7 @@ void IBCariAktar(Context& ctx) {
     for (src.first(); !src.eof();) {
         card.append();
         card.copyByName(src, {"BLCRKODU"});
-        card.set("MUHKODU_ALIS", std::string("120"));
-        card.set("MUHKODU_SATIS", std::string("320"));
+        for (const auto& [column, code] : rules::cariMuhasebeKodlari()) card.set(column, std::string(code));
         card.set("CARIKODU", db::BuyukHarfCevir(card.asString("CARIKODU")));
         card.post();
 

@@ -1,20 +1,15 @@
 // Stock cards of both sources, with their foreign-currency prices and their balances as opening entries.
-#include <algorithm>
-#include <cmath>
-#include <initializer_list>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "db/Codepage.h"
 #include "db/Conversions.h"
+#include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
 namespace transfer {
 
 namespace {
-
-const std::string kQuote = "'";
 
 // The wordings of the old program's stock warning choice, compared exactly.
 const std::string kUyarma = "Uyarma";
@@ -25,26 +20,8 @@ const std::string& eksiyeDuserseUyar() {
 
 db::Value dateValue(const std::optional<db::Date>& d) { return d ? db::Value(*d) : db::kNull; }
 
-// Balances are sums and differences of floating-point quantities: 0.1 + 0.2 - 0.3 leaves a residue of the
-// order of 1e-17 where the books say nothing is left. Such a residue must not become an opening entry (its
-// unit price, the amount divided by the residue, would be absurd), while any real quantity stays as it is,
-// however large the totals it is left of: 0.001 left of movements of 2e9 is 0.001. A result within a few
-// units of rounding error of its terms (each a sum the database made over the card's movements) is residue.
-constexpr double kRoundingUnits = 16;
-double balance(std::initializer_list<double> terms, double result) {
-    double magnitude = 0;
-    for (double t : terms) magnitude += std::fabs(t);
-    return std::fabs(result) <= kRoundingUnits * std::numeric_limits<double>::epsilon() * magnitude ? 0.0 : result;
-}
-
 void setAccounts(db::Dataset& card) {
-    card.set("MUH_ALIS", "153");
-    card.set("MUH_SATIS", "600");
-    card.set("MUH_SATIS2", "601");
-    card.set("MUH_IADE", "610");
-    card.set("MUH_IADE2", "610");
-    card.set("MUH_ISK", "611");
-    card.set("MUH_MLYT", "621");
+    for (const auto& [column, code] : rules::stokMuhasebeKodlari()) card.set(column, code);
 }
 
 // MIKTAR2: the quantity in the card's second unit, when the card has one.
@@ -61,10 +38,9 @@ void localEntry(Context& ctx, double quantity, double amount, bool foreignCurren
     StokDevirDoldur(ctx);
     hr.set("MIKTARI", quantity);
     setSecondQuantity(hr);
-    if (amount > 0) hr.set("KPB_FIYAT", db::Yuvarla(amount / quantity, 0));
-    else if (card.asFloat("FIYAT_ALIS") > 0) hr.set("KPB_FIYAT", card.asFloat("FIYAT_ALIS"));
-    if (!(hr.asFloat("KPB_FIYAT") > 0)) hr.set("KPB_FIYAT", 1.0);
-    hr.set("KPB_TUTAR", quantity * hr.asFloat("KPB_FIYAT"));
+    const double price = rules::devirFiyati(amount, quantity, card.asFloat("FIYAT_ALIS"));
+    hr.set("KPB_FIYAT", price);
+    hr.set("KPB_TUTAR", quantity * price);
     hr.set("DVZKUL", "0");
     hr.set("KPBDVZ", "1");
     hr.setNull("DVZBRM");
@@ -73,12 +49,12 @@ void localEntry(Context& ctx, double quantity, double amount, bool foreignCurren
     hr.post();
 }
 
-// A foreign-currency opening entry: started, filled from the card, MIKTARI and MIKTAR2 set, DOVIZ_FIYAT set
-// when a price is known. Fills the rest and posts.
-void currencyTail(Context& ctx, const db::Value& symbol, bool foreignCurrencySetting) {
+// A foreign-currency opening entry: started, filled from the card, MIKTARI and MIKTAR2 set. Prices it, fills
+// the rest and posts.
+void currencyTail(Context& ctx, const db::Value& symbol, double price, bool foreignCurrencySetting) {
     db::Dataset& hr = ctx.dm.StokHr5_Ds;
-    if (!(hr.asFloat("DOVIZ_FIYAT") > 0)) hr.set("DOVIZ_FIYAT", 1.0);
-    hr.set("DOVIZ_TUTAR", hr.asFloat("MIKTARI") * hr.asFloat("DOVIZ_FIYAT"));
+    hr.set("DOVIZ_FIYAT", price);
+    hr.set("DOVIZ_TUTAR", hr.asFloat("MIKTARI") * price);
     hr.set("DVZKUL", "1");
     hr.set("KPBDVZ", "0");
     hr.set("DVZBRM", symbol);
@@ -111,20 +87,19 @@ void ibBalances(Context& ctx, bool foreignCurrencySetting) {
     q.setSql({"SELECT SUM(KPB_GMIK) KPB_GMIK, SUM(KPB_CMIK) KPB_CMIK, SUM(KPB_GTUT) KPB_GTUT, SUM(KPB_CTUT) KPB_CTUT "
               "FROM STOKHR",
               "WHERE BLSTKODU=?",
-              " AND (DVZKUL<>" + kQuote + "1" + kQuote + " OR DVZ_HSISLE <>" + kQuote + "1" + kQuote + ")"},
+              std::string(" AND ") + rules::kStokYerel},
              sourceKey);
     q.open();
     const double gmik = q.asFloat("KPB_GMIK"), cmik = q.asFloat("KPB_CMIK"), gtut = q.asFloat("KPB_GTUT");
     q.close();
     const double devir = src.asFloat("MIKTAR_DEVIRKPB");
-    const double quantity = balance({gmik, devir, cmik}, (gmik + devir) - cmik);
+    const double quantity = rules::stokBakiyesi({gmik, devir, cmik}, (gmik + devir) - cmik);
     if (quantity != 0) localEntry(ctx, quantity, src.asFloat("TUTAR_DEVIRKPB") + gtut, foreignCurrencySetting);
 
     if (!foreignCurrencySetting || src.asString("DVZKUL") != "1") return;
 
     db::Dataset& prices = dm.StDvz4_Ds;
     db::Dataset& targetPrices = dm.StDvz5_Ds;
-    db::Dataset& hr = dm.StokHr5_Ds;
     prices.close();
     prices.setSql({"SELECT * FROM STOKDVZ", "WHERE BLSTKODU=?"}, sourceKey);
     prices.open();
@@ -141,28 +116,26 @@ void ibBalances(Context& ctx, bool foreignCurrencySetting) {
         const double carried = prices.asFloat("MIKTAR_DEVIR");
         if (carried != 0) {
             startCurrencyEntry(ctx, carried);
-            if (prices.asFloat("TUTAR_DEVIR") > 0)
-                hr.set("DOVIZ_FIYAT", db::Yuvarla(prices.asFloat("TUTAR_DEVIR") / carried, 0));
-            else if (prices.asFloat("FIYAT_ALIS") > 0)
-                hr.set("DOVIZ_FIYAT", prices.asFloat("FIYAT_ALIS"));
-            currencyTail(ctx, prices.value("SIMGE"), foreignCurrencySetting);
+            currencyTail(ctx, prices.value("SIMGE"),
+                         rules::devirFiyati(prices.asFloat("TUTAR_DEVIR"), carried, prices.asFloat("FIYAT_ALIS")),
+                         foreignCurrencySetting);
         }
     }
 
     q.setSql({"SELECT DVZBRM, SUM(DVZ_GMIK) DVZ_GMIK, SUM(DVZ_CMIK) DVZ_CMIK, SUM(DVZ_GTUT) DVZ_GTUT, SUM(DVZ_CTUT) "
               "DVZ_CTUT FROM STOKHR",
               "WHERE BLSTKODU=?",
-              " AND (DVZKUL=" + kQuote + "1" + kQuote + " AND DVZ_HSISLE=" + kQuote + "1" + kQuote + ")",
+              std::string(" AND ") + rules::kStokDoviz,
               "GROUP BY DVZBRM"},
              sourceKey);
     q.open();
     for (; !q.eof(); q.next()) {
         const double in = q.asFloat("DVZ_GMIK"), out = q.asFloat("DVZ_CMIK");
-        const double moved = balance({in, out}, in - out);
+        const double moved = rules::stokBakiyesi({in, out}, in - out);
         if (moved == 0) continue;
         startCurrencyEntry(ctx, moved);
-        if (q.asFloat("DVZ_GTUT") > 0) hr.set("DOVIZ_FIYAT", db::Yuvarla(q.asFloat("DVZ_GTUT") / moved, 0));
-        currencyTail(ctx, q.value("DVZBRM"), foreignCurrencySetting);
+        // Movements have no purchase price to fall back on.
+        currencyTail(ctx, q.value("DVZBRM"), rules::devirFiyati(q.asFloat("DVZ_GTUT"), moved, 0), foreignCurrencySetting);
     }
     q.close();
 }
