@@ -2,6 +2,8 @@
 // company list with Enter, the completion box with its details, and the window closing at the end.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <filesystem>
 
 #include "FbTestDb.h"
@@ -117,12 +119,16 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     makeMirkadoData(src, {"ABC"});
     execSql(src + "/Sirket.GDB", "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, TICARIUNVAN, SIRKETKODU, CALISMAYILI) "
                                  "VALUES (1, 'Merkez', 'Merkez A.S.', 'ABC', 2004)");
-    // The folios cannot be counted (the bar sweeps) and lack a column of their layout (the run stops).
-    execSql(src + "/ABC/MIRKADO.GDB", "ALTER TABLE FOLIO DROP BLFLKODU");
-
     struct Watched : guitest::TestForm1 {
         using TestForm1::TestForm1;
+        std::string oldCompany;
         bool sweepingAtError = false, timeRanOnAtError = true;
+        // Once the pre-flight check has passed, the folios lose a column of their layout: they cannot be
+        // counted (the bar sweeps) and the run stops on them.
+        void setCompanyText(const std::string& text) override {
+            TestForm1::setCompanyText(text);
+            if (!oldCompany.empty()) execSql(std::exchange(oldCompany, {}), "ALTER TABLE FOLIO DROP BLFLKODU");
+        }
         std::vector<QString> firstTick;
         int execModal(QDialog& dialog) override {
             if (qobject_cast<QMessageBox*>(&dialog)) {
@@ -140,6 +146,7 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     };
     db::TDM dm;
     Watched form(dm);
+    form.oldCompany = src + "/ABC/MIRKADO.GDB";
     ASSERT_TRUE(guitest::showActive(&form));
     form.DKaynak->setText(QString::fromStdString(src));
     form.DrHedef->setText(QString::fromStdString(dst));

@@ -330,6 +330,8 @@ TEST_F(BatchTest, LeavingThePasswordPromptPutsTheTerminalBackAndWritesNothing) {
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
         EXPECT_FALSE(fs::exists(dst + "/BIR"));
     }
+}
+
 namespace {
 
 // Every file under a folder with its size and modification time.

@@ -40,7 +40,10 @@ void cutShort(const std::string& path, std::uintmax_t size) { fs::resize_file(pa
 
 struct Case {
     const char* name;
-    std::function<void(const Folders&)> make;  // the source as it fails, and the target
+    std::function<void(const Folders&)> make;  // the source, and the target
+    // What goes wrong once the pre-flight check has passed (the check lists most of these before anything is
+    // written; a source that changes while the run works meets the run's own messages).
+    std::function<void(const Folders&)> breakAtCompany;
     bool kobaltin;
     // The first line, whole: what failed where.
     std::function<std::string(const Folders&)> first;
@@ -53,58 +56,45 @@ struct Case {
 TEST(ErrorMessages, SayInTurkishWhatFailedWhereAndCarryTheDetailOnALineOfItsOwn) {
     const Case cases[] = {
         {"a table missing in the old database",
-         [](const Folders& f) {
-             mirkado(f);
-             execSql(f.sourceDb(), "DROP TABLE CARIBK");
-         },
-         false, [](const Folders& f) { return f.sourceDb() + " veritabanının CARIBK tablosu okunamadı."; },
+         mirkado, [](const Folders& f) { execSql(f.sourceDb(), "DROP TABLE CARIBK"); }, false, [](const Folders& f) { return f.sourceDb() + " veritabanının CARIBK tablosu okunamadı."; },
          {"Table unknown", "CARIBK"}},
         {"a column a statement reads missing in the old database",
-         [](const Folders& f) {
-             mirkado(f);
-             execSql(f.sourceDb(), "ALTER TABLE CARIHR DROP DVZ_HSISLE");
-         },
-         false, [](const Folders& f) { return f.sourceDb() + " veritabanının CARIHR tablosu okunamadı."; },
+         mirkado, [](const Folders& f) { execSql(f.sourceDb(), "ALTER TABLE CARIHR DROP DVZ_HSISLE"); }, false, [](const Folders& f) { return f.sourceDb() + " veritabanının CARIHR tablosu okunamadı."; },
          {"Column unknown", "DVZ_HSISLE"}},
         {"a column the run reads by name missing in the old registry",
          [](const Folders& f) {
              mirkado(f);
              execSql(f.src + "/Sirket.GDB", "ALTER TABLE SIRKET DROP KISAAD");
          },
-         false, [](const Folders& f) { return f.src + "/Sirket.GDB veritabanının SIRKET tablosunda KISAAD alanı bulunamadı."; },
+         nullptr, false, [](const Folders& f) { return f.src + "/Sirket.GDB veritabanının SIRKET tablosunda KISAAD alanı bulunamadı."; },
          {"Sirket4_Ds: Field 'KISAAD' not found"}},
         {"the engine refuses a row of the target",
          [](const Folders& f) {
              mirkado(f);
              execSql(f.dst + "/DBBackup/Mirkado.Fdb", "ALTER TABLE CARI ADD CONSTRAINT ISKONTO_SINIRI CHECK (ISK_ORAN < 50)");
          },
-         false,
+         nullptr, false,
          [](const Folders& f) {
              return f.targetDb() + " veritabanının CARI tablosuna kayıt yazılamadı (BLCRKODU = 1, CARIKODU = ÇİÇEK).";
          },
          {"ISKONTO_SINIRI", "CARI"}},
         {"an old database that is no database",
+         mirkado,
          [](const Folders& f) {
-             mirkado(f);
              std::ofstream(f.sourceDb(), std::ios::binary | std::ios::trunc) << std::string(8192, 'Z');
          },
          false, [](const Folders& f) { return f.sourceDb() + " veritabanı açılamadı."; },
          {"not a valid database"}},
         {"an old database that is missing",
-         [](const Folders& f) {
-             mirkado(f);
-             fs::remove(f.sourceDb());
-         },
-         false, [](const Folders& f) { return f.sourceDb() + " veritabanı açılamadı."; }, {"I/O error"}},
+         mirkado, [](const Folders& f) { fs::remove(f.sourceDb()); }, false, [](const Folders& f) { return f.sourceDb() + " veritabanı açılamadı."; }, {"I/O error"}},
         {"a damaged Paradox table",
          [](const Folders& f) {
              using kobaltin::Record;
              kobaltin::writeTable(f.src, "sirket.DB",
                                   {Record{{"SIRKET_KOD", db::Value(std::string("ABC"))}, {"NUMBER1", 2004.0}}});
              kobaltin::writeCompany(f.src + "/ABC", {{"Cari.DB", {Record{{"CARIKODU", db::Value(std::string("C1"))}}}}});
-             cutShort(f.src + "/ABC/Cari.DB", 40);
          },
-         true, [](const Folders& f) { return f.src + "/ABC/Cari.DB tablosu okunamadı: dosya eksik, sonu kesilmiş."; },
+         [](const Folders& f) { cutShort(f.src + "/ABC/Cari.DB", 40); }, true, [](const Folders& f) { return f.src + "/ABC/Cari.DB tablosu okunamadı: dosya eksik, sonu kesilmiş."; },
          {"Cari.DB: too short to be a Paradox table"}},
     };
     TempDir tmp;
@@ -117,6 +107,7 @@ TEST(ErrorMessages, SayInTurkishWhatFailedWhereAndCarryTheDetailOnALineOfItsOwn)
         c.make(f);
         db::TDM dm;
         ScriptedOperator op;
+        if (c.breakAtCompany) op.onCompany = [&](const std::string&) { c.breakAtCompany(f); };
         app::Upgrade up(dm, op);
         up.options.RadioSURUM = c.kobaltin ? 1 : 0;
         up.options.DKaynak = f.src;

@@ -23,6 +23,9 @@ public:
     std::vector<std::optional<std::string>> passwords{std::string("masterkey")};
     // Called when the company list dialog is shown (edit years here).
     std::function<void(transfer::CompanyList&)> onCompanyList;
+    // Called when the run turns to a company, after the pre-flight check: a test changes the old data here to
+    // meet what the check cannot foresee (a source changed while the run works).
+    std::function<void(const std::string&)> onCompany;
 
     std::vector<Message> messages;
     std::vector<std::string> companyTexts;
@@ -47,7 +50,10 @@ public:
     void setProgressMax(int maximum) override;
     void setProgressPosition(int position) override { lastPosition = position; }
     void setProgressText(const std::string& text) override;
-    void setCompanyText(const std::string& text) override { companyTexts.push_back(text); }
+    void setCompanyText(const std::string& text) override {
+        companyTexts.push_back(text);
+        if (onCompany) onCompany(text);
+    }
     void processMessages() override { ++pumps; }
     void setRunning(bool r) override { running = r; }
     void closeMainWindow() override { closed = true; }
