@@ -23,6 +23,7 @@
 #include "db/Layouts.h"
 #include "db/gdb/Database.h"
 #include "db/paradox/Table.h"
+#include "transfer/ParadoxFields.h"
 #include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
@@ -580,9 +581,7 @@ std::vector<Reads> kobaltinReads(const app::Options& o) {
             if (x.table == table) x.columns.insert(x.columns.end(), fields.begin(), fields.end());
     };
     if (o.CheckCARI) {
-        add("Cari.DB", {"CARIKODU", "GRUBU", "OZKOD", "K_TARIH", "AD", "SOYAD", "UNVAN", "VDAIRE", "VERGINO",
-                        "ISKORAN", "TEL1", "TEL2", "EVTEL", "CEPTEL", "FAX", "EMAIL", "ICQNO", "WEB", "NOT", "DVZBRM",
-                        "KLIMKPB", "ADRES", "KKART1", "KKART2", "TAKKART", "ISKONTO", "DVZKUL", "KLIMUYAR"});
+        add("Cari.DB", fields::sourceFields(fields::cari()));
         add("ayar.DB", {"CRNO"});
         if (o.CheckCRBK) {
             add("Cari.DB", {"KTBRC", "KTALC", "DTBRC", "DTALC"});
@@ -592,16 +591,15 @@ std::vector<Reads> kobaltinReads(const app::Options& o) {
         if (o.CheckCRGR) add("c_grup.DB", {"GRUPADI", "ACIKLAMA"});
     }
     if (o.CheckSTOK) {
-        add("Stok.DB", {"STOKKODU", "OZKOD", "GRUPAD", "BIRIM", "KDV", "AISKORN", "SISKORN", "KALF", "KSAT1", "KSAT2",
-                        "KSAT3", "KSAT4", "KTARIH", "DVZBRM", "MIN", "MAX", "IMALTAR", "SONTAR", "ALPHA1", "ALPHA3",
-                        "NUMBER1", "ALPHA2", "ACIKLAMA", "CINS", "AISK", "SISK", "DVZKUL", "UYARI", "SKUYARI", "DALF",
-                        "DSAT1", "DSAT2", "DSAT3", "DSAT4"});
+        add("Stok.DB", fields::sourceFields(fields::stok()));
+        add("Stok.DB", fields::sourceFields(fields::stokDoviz()));
+        add("Stok.DB", {"CINS", "UYARI"});
         add("ayar.DB", {"DVZKUL", "STNO"});
         if (o.CheckSTBK) add("Stok.DB", {"MIKKAL", "TUTDEV", "TUTGIR"});
         if (o.CheckSTGR) add("s_grup.DB", {"GRUPADI", "ACIKLAMA"});
     }
     if (o.CheckCARI || o.CheckSTOK)
-        add("doviz.DB", {"SIMGE", "TARIH", "DOVIZ", "ACIKLAMA", "ALIS", "SATIS", "OZELKOD", "GUNLUKKUR"});
+        add("doviz.DB", fields::sourceFields(fields::doviz()));
     return r;
 }
 
@@ -815,9 +813,9 @@ PreflightReport preflight(const app::Options& options, const std::vector<Preflig
         sirket.setFolder(db::fsys::normalizeTyped(options.DKaynak));
         try {
             sirket.open();
-            for (const char* f : {"SIRKET_KOD", "KISA_AD", "NUMBER1", "KURULUSTAR", "UNVAN", "VDAIRESI", "ADRES", "FAX",
-                                  "EMAIL", "NOT", "BANKANO1", "BANKANO2", "BANKANO3", "KAYITTARIHI", "TEL1", "TEL2",
-                                  "WEB", "YETKILI", "VERGINO"})
+            std::vector<std::string> read = {"NUMBER1"};  // the working year of the company list
+            for (const auto& f : fields::sourceFields(fields::sirket())) read.push_back(f);
+            for (const auto& f : read)
                 if (!sirket.hasField(f)) report.add("", sirket.path() + " tablosunda " + f + " alanı yok.");
         } catch (const std::exception&) {
             // reading the registry reports it

@@ -5,6 +5,7 @@
 #include "db/Codepage.h"
 #include "db/Conversions.h"
 #include "db/FileSystem.h"
+#include "transfer/ParadoxFields.h"
 #include "transfer/Transfers.h"
 
 namespace transfer {
@@ -67,12 +68,6 @@ bool showList(Context& ctx) {
     return true;
 }
 
-void setText(db::Dataset& ds, const char* column, const std::string& text) { ds.set(column, text); }
-
-void setDate(db::Dataset& ds, const char* column, const std::optional<db::Date>& d) {
-    ds.set(column, d ? db::Value(*d) : db::kNull);
-}
-
 }  // namespace
 
 bool IBSirketAktar(Context& ctx) {
@@ -104,31 +99,7 @@ bool BDESirketAktar(Context& ctx) {
         const std::string folder = prepareYearFolder(ctx, db::codepage::toUtf8(t.asString("SIRKET_KOD")), row);
         auto& s = dm.Sirket5_Ds;
         s.append();
-        const std::string adres = t.asString("ADRES");
-        const std::string notlar = t.asString("NOT");
-        setDate(s, "KURULUSTARIH", t.asDate("KURULUSTAR"));
-        setText(s, "KISAAD", t.asString("KISA_AD"));
-        setText(s, "TICARIUNVAN", t.asString("UNVAN"));
-        setText(s, "VERGIDAIRESI", t.asString("VDAIRESI"));
-        // The memos are cut into the three lines the target has, so no character of them is lost.
-        setText(s, "ADRES1", db::MemoTemizle(db::slice(adres, 1, 50)));
-        setText(s, "ADRES2", db::MemoTemizle(db::slice(adres, 51, 100)));
-        setText(s, "ADRES3", db::MemoTemizle(db::slice(adres, 101, 150)));
-        setText(s, "FAX", t.asString("FAX"));
-        setText(s, "EMAIL", t.asString("EMAIL"));
-        setText(s, "NOT1", db::MemoTemizle(db::slice(notlar, 1, 100)));
-        setText(s, "NOT2", db::MemoTemizle(db::slice(notlar, 101, 200)));
-        setText(s, "NOT3", db::MemoTemizle(db::slice(notlar, 201, 300)));
-        setText(s, "BANKA1", t.asString("BANKANO1"));
-        setText(s, "BANKA2", t.asString("BANKANO2"));
-        setText(s, "BANKA3", t.asString("BANKANO3"));
-        setDate(s, "KAYITTARIHI", t.asDate("KAYITTARIHI"));
-        setText(s, "TEL1", t.asString("TEL1"));
-        setText(s, "TEL2", t.asString("TEL2"));
-        setText(s, "WEB", t.asString("WEB"));
-        setText(s, "YETKILI", t.asString("YETKILI"));
-        setText(s, "VERGINUMARASI", t.asString("VERGINO"));
-        setText(s, "SIRKETKODU", t.asString("SIRKET_KOD"));
+        fields::copy(t, s, fields::sirket());
         s.set("CALISMAYILI", static_cast<std::int64_t>(ctx.companies.year(row)));
         s.post();
         registerYearAndRules(ctx, folder);

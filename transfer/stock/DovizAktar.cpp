@@ -1,6 +1,7 @@
 // Currency units with their rates. Every source row becomes a target row: a symbol quoted on several dates
 // keeps all its rates.
 #include "db/Conversions.h"
+#include "transfer/ParadoxFields.h"
 #include "transfer/Transfers.h"
 
 namespace transfer {
@@ -26,19 +27,8 @@ void BDEDovizAktar(Context& ctx) {
     ctx.progressStart(src.recordCount(), "Döviz Birimleri Aktarılıyor");
     for (src.first(); !src.eof();) {
         dst.append();
-        dst.set("SIMGE", src.asString("SIMGE"));
-        // A rate without a date keeps none; day zero would pass for a real, very old rate.
-        const auto date = src.asDate("TARIH");
-        dst.set("TARIH", date ? db::Value(*date) : db::kNull);
-        dst.set("DOVIZ", src.asString("DOVIZ"));
-        const std::string description = src.asString("ACIKLAMA");
-        dst.set("ACIKLAMA1", db::MemoTemizle(db::slice(description, 1, 60)));
-        dst.set("ACIKLAMA2", db::MemoTemizle(db::slice(description, 61, 160)));  // cut to the column's 60
-        dst.set("ALIS", src.asFloat("ALIS"));
-        dst.set("SATIS", src.asFloat("SATIS"));
-        dst.set("OZEL_KODU", src.asString("OZELKOD"));
+        fields::copy(src, dst, fields::doviz());
         dst.set("KAYDEDEN", ctx.personel);
-        dst.set("GUNLUKKUR", src.asBoolean("GUNLUKKUR") ? "1" : "0");
         dst.post();
         src.next();
         ctx.progressStep();

@@ -4,6 +4,7 @@
 
 #include "db/Codepage.h"
 #include "db/Conversions.h"
+#include "transfer/ParadoxFields.h"
 #include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
@@ -17,8 +18,6 @@ const std::string& eksiyeDuserseUyar() {
     static const std::string text = db::codepage::fromUtf8("Stok (-) eksiye düşerse uyar");
     return text;
 }
-
-db::Value dateValue(const std::optional<db::Date>& d) { return d ? db::Value(*d) : db::kNull; }
 
 void setAccounts(db::Dataset& card) {
     for (const auto& [column, code] : rules::stokMuhasebeKodlari()) card.set(column, code);
@@ -162,7 +161,7 @@ void StokDevirDoldur(Context& ctx) {
     number("MIN_STOK", "MIN_STOK");
     number("MAX_STOK", "MAX_STOK");
     // A card without an expiry date has none in its entries either (day zero would read as an expired item).
-    hr.set("SONKUL_TARIHI", dateValue(card.asDate("SONKUL_TARIHI")));
+    hr.set("SONKUL_TARIHI", fields::optional(card.asDate("SONKUL_TARIHI")));
     text("SONKUL_UYARI", "SONKUL_UYARI");
     text("SIP_EKLE", "SIP_EKLE");
     number("SIP_MIN", "SIP_MIN_ADET");
@@ -229,42 +228,16 @@ void BDEStokAktar(Context& ctx) {
     db::TDM& dm = ctx.dm;
     db::paradox::Table& src = dm.Stok_T;
     ctx.progressStart(src.recordCount(), "Stok Kartları Aktarılıyor");
-    if (!dm.Ayar_T.active()) dm.Ayar_T.open();
+    fields::openIfClosed(dm.Ayar_T);
     dm.Ayar_T.first();
     const bool foreignCurrencySetting = !dm.Ayar_T.eof() && dm.Ayar_T.asBoolean("DVZKUL");
     dm.StokHr5_Ds.open();
 
     db::Dataset& card = dm.Stok5_Ds;
-    auto flag = [&](const char* field) { return src.asBoolean(field) ? "1" : "0"; };
     for (src.first(); !src.eof();) {
         card.append();
-        card.set("STOKKODU", db::BuyukHarfCevir(src.asString("STOKKODU")));
-        card.set("OZEL_KODU", src.asString("OZKOD"));
-        card.set("GRUP_ADI", src.asString("GRUPAD"));
-        card.set("BIRIMI", src.asString("BIRIM"));
-        card.set("KDV", src.asFloat("KDV"));
-        card.set("ALIS_ISK_ORANI", src.asFloat("AISKORN"));
-        card.set("SATIS_ISK_ORANI", src.asFloat("SISKORN"));
-        card.set("FIYAT_ALIS", src.asFloat("KALF"));
-        card.set("FIYAT_SATIS1", src.asFloat("KSAT1"));
-        card.set("FIYAT_SATIS2", src.asFloat("KSAT2"));
-        card.set("FIYAT_SATIS3", src.asFloat("KSAT3"));
-        card.set("FIYAT_SATIS4", src.asFloat("KSAT4"));
-        card.set("KAYIT_TARIHI", dateValue(src.asDate("KTARIH")));
-        card.set("DVZBRM", src.asString("DVZBRM"));
-        card.set("MIN_STOK", src.asFloat("MIN"));
-        card.set("MAX_STOK", src.asFloat("MAX"));
-        card.set("IMAL_TARIHI", dateValue(src.asDate("IMALTAR")));
-        card.set("SONKUL_TARIHI", dateValue(src.asDate("SONTAR")));
-        card.set("KALITE", src.asString("ALPHA1"));
-        card.set("URETICI_FRM", src.asString("ALPHA3"));
-        card.set("BIRIM_CARPAN", src.asFloat("NUMBER1"));
-        card.set("BIRIM_2", src.asString("ALPHA2"));
+        fields::copy(src, card, fields::stok());
         card.set("KAYDEDEN", ctx.personel);
-        const std::string description = src.asString("ACIKLAMA");
-        card.set("ACIKLAMA1", db::MemoTemizle(db::slice(description, 1, 60)));
-        card.set("ACIKLAMA2", db::MemoTemizle(db::slice(description, 61, 120)));
-        card.set("ACIKLAMA3", db::MemoTemizle(db::slice(description, 121, 180)));
         setAccounts(card);
         // CINSI is required: a card without a name gets a single blank.
         const std::string name = src.asString("CINS");
@@ -274,12 +247,8 @@ void BDEStokAktar(Context& ctx) {
         card.set("SIP_EKLE", "0");
         card.set("SIP_MIN_ADET", std::int64_t{0});
         card.set("SIP_EKLE_ADET", std::int64_t{0});
-        card.set("ALIS_ISK_KUL", flag("AISK"));
-        card.set("SATIS_ISK_KUL", flag("SISK"));
-        card.set("DVZKUL", flag("DVZKUL"));
         const std::string warning = src.asString("UYARI");
         card.set("UYARI", warning == kUyarma ? "0" : warning == eksiyeDuserseUyar() ? "1" : "2");
-        card.set("SONKUL_UYARI", flag("SKUYARI"));
         card.post();
 
         const double remaining = src.asFloat("MIKKAL");
@@ -289,12 +258,7 @@ void BDEStokAktar(Context& ctx) {
         if (foreignCurrencySetting && src.asBoolean("DVZKUL") && !src.asString("DVZBRM").empty()) {
             db::Dataset& prices = dm.StDvz5_Ds;
             prices.append();
-            prices.set("SIMGE", src.asString("DVZBRM"));
-            prices.set("FIYAT_ALIS", src.asFloat("DALF"));
-            prices.set("FIYAT_SATIS1", src.asFloat("DSAT1"));
-            prices.set("FIYAT_SATIS2", src.asFloat("DSAT2"));
-            prices.set("FIYAT_SATIS3", src.asFloat("DSAT3"));
-            prices.set("FIYAT_SATIS4", src.asFloat("DSAT4"));
+            fields::copy(src, prices, fields::stokDoviz());
             prices.post();
         }
         src.next();
