@@ -66,7 +66,10 @@ void Dataset::open() {
     if (active_) return;
     describe();
     active_ = true;
-    first();
+    appending_ = false;
+    cursor_.reset();
+    eof_ = false;
+    pending_ = true;
 }
 
 void Dataset::close() {
@@ -74,6 +77,7 @@ void Dataset::close() {
     statement_.reset();
     insert_.reset();
     active_ = false;
+    pending_ = false;
     appending_ = false;
     eof_ = true;
     row_.clear();
@@ -84,13 +88,19 @@ void Dataset::close() {
 void Dataset::first() {
     if (!active_) open();
     appending_ = false;
+    runSelect();
+}
+
+void Dataset::runSelect() const {
+    pending_ = false;
     cursor_.reset();
     statement_ = connection_.prepare(sqlText(), transaction_);
+    connection_.countSelect();
     cursor_ = statement_->openCursor(transaction_.handle(), params_in_);
     fetch();
 }
 
-void Dataset::fetch() {
+void Dataset::fetch() const {
     if (!cursor_ || !cursor_->fetch(row_)) {
         cursor_.reset();
         eof_ = true;
@@ -101,7 +111,7 @@ void Dataset::fetch() {
 }
 
 void Dataset::next() {
-    if (!active_ || eof_) return;
+    if (!active_ || eof()) return;
     if (!cursor_) {
         // The current row came from a post or a locate; there is no cursor to continue.
         eof_ = true;
@@ -123,6 +133,7 @@ const fb::Column& Dataset::column(const std::string& name) const {
 }
 
 const Value& Dataset::value(std::size_t index) const {
+    if (!appending_) settle();
     const auto& r = appending_ ? edit_ : row_;
     if (index >= r.size()) return kNull;
     return r[index];
@@ -183,6 +194,7 @@ void Dataset::post() {
     // A refused row stays the current row, so the error handler can name what was refused.
     row_ = edit_;
     cursor_.reset();
+    pending_ = false;  // the posted row is the current one; the select's rows are no longer wanted
     eof_ = false;
     appending_ = false;
     insert_->execute(transaction_.handle(), params_);
@@ -216,6 +228,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
             if (!it->second) return false;
             row_ = *it->second;
             cursor_.reset();
+            pending_ = false;
             eof_ = false;
             return true;
         }
@@ -226,6 +239,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
     std::string sql = "SELECT * FROM " + table_ + " WHERE " + columnName + " = ?";
     if (c.kind != fb::Kind::Text) sql = "SELECT * FROM " + table_ + " WHERE " + columnName + " = CAST(? AS VARCHAR(255))";
     auto stmt = connection_.prepare(sql, transaction_);
+    connection_.countSelect();
     auto cursor = stmt->openCursor(transaction_.handle(), {Value(wanted)});
     std::vector<Value> r;
     bool found = false;
@@ -241,6 +255,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
     if (!found) return false;
     row_ = std::move(r);
     cursor_.reset();
+    pending_ = false;
     eof_ = false;
     return true;
 }
