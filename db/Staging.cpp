@@ -343,7 +343,10 @@ bool anyRow(fb::Attachment& db, fb::Transaction& tr, const std::string& sql, con
 int indexLookups(const std::string& copy, const std::vector<std::pair<std::string, std::string>>& lookups,
                  const std::vector<std::string>& params) {
     if (lookups.empty()) return 0;
-    auto db = fb::Attachment::open(copy, copyOptions(params));
+    // The copy is scratch, removed after the run: its index pages need not reach the disk one by one.
+    fb::AttachOptions options = copyOptions(params);
+    options.forcedWritesOff = true;
+    auto db = fb::Attachment::open(copy, options);
     int made = 0;
     for (const auto& [table, column] : lookups) {
         bool wanted = false;
