@@ -57,6 +57,8 @@ void Dataset::describe() {
     columns_ = stmt->columns();
     index_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) index_.emplace(columns_[i].name, static_cast<int>(i));
+    static std::uint64_t versions = 0;  // the data module lives on one thread
+    columnsVersion_ = ++versions;
     insertIndex_.clear();
     for (const auto& c : insertColumns_) insertIndex_.push_back(indexOf(c));
     describedSql_ = text;
@@ -156,7 +158,13 @@ void Dataset::set(const std::string& columnName, const Value& v) {
     if (!appending_) throw fb::Error(name_ + ": Dataset not in edit or insert mode");
     int i = indexOf(columnName);
     if (i < 0) throw fb::Error(name_ + ": Field '" + columnName + "' not found");
-    const fb::Column& c = columns_[static_cast<std::size_t>(i)];
+    set(static_cast<std::size_t>(i), v);
+}
+
+void Dataset::set(std::size_t i, const Value& v) {
+    if (!appending_) throw fb::Error(name_ + ": Dataset not in edit or insert mode");
+    if (i >= columns_.size()) throw fb::Error(name_ + ": Field index " + std::to_string(i) + " out of range");
+    const fb::Column& c = columns_[i];
     Value stored = v;
     if (c.kind == fb::Kind::Text && !db::isNull(v)) {
         // Numbers and dates written into text columns arrive as their text; the width rule then applies.
@@ -166,7 +174,7 @@ void Dataset::set(const std::string& columnName, const Value& v) {
     } else if (auto s = std::get_if<std::string>(&v); s && s->empty()) {
         stored = kNull;
     }
-    edit_[static_cast<std::size_t>(i)] = std::move(stored);
+    edit_[i] = std::move(stored);
 }
 
 std::string Dataset::insertSql() const {
@@ -207,14 +215,27 @@ void Dataset::cancel() {
 }
 
 void Dataset::copyByName(const Dataset& source, std::initializer_list<const char*> excluded) {
-    const auto& cols = source.columns();
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        bool skip = false;
-        for (const char* e : excluded)
-            if (cols[i].name == e) skip = true;
-        if (skip || !hasColumn(cols[i].name)) continue;
-        set(cols[i].name, source.value(i));
+    // Which source column goes into which of ours is worked out once for the pair of selects, not per row.
+    CopyPlan& plan = copyPlan_;
+    bool same = plan.source == &source && plan.sourceColumns == source.columnsVersion_ &&
+                plan.ownColumns == columnsVersion_ && plan.excluded.size() == excluded.size();
+    if (same) {
+        std::size_t k = 0;
+        for (const char* e : excluded) same = same && plan.excluded[k++] == e;
     }
+    if (!same) {
+        plan = CopyPlan{&source, source.columnsVersion_, columnsVersion_, {}, {}};
+        for (const char* e : excluded) plan.excluded.emplace_back(e);
+        const auto& cols = source.columns();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            bool skip = false;
+            for (const char* e : excluded)
+                if (cols[i].name == e) skip = true;
+            const int to = indexOf(cols[i].name);
+            if (!skip && to >= 0) plan.pairs.emplace_back(i, static_cast<std::size_t>(to));
+        }
+    }
+    for (const auto& [from, to] : plan.pairs) set(to, source.value(from));
 }
 
 bool Dataset::locate(const std::string& columnName, const Value& v) {

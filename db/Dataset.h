@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/Connection.h"
@@ -82,6 +85,8 @@ public:
     bool appending() const { return appending_; }
     // A text longer than its column is cut to the column's width; an empty text becomes NULL.
     void set(const std::string& column, const Value& v);
+    // The same by the column's index in columns(), for copies that look their columns up once.
+    void set(std::size_t index, const Value& v);
     void setNull(const std::string& column) { set(column, kNull); }
     // Runs the key-stamping handler, inserts the declared insert columns, and makes the row the current one.
     void post();
@@ -127,8 +132,16 @@ private:
     bool appending_ = false;
     bool readOnly_;
     std::vector<fb::Column> columns_;
-    std::map<std::string, int> index_;
+    std::unordered_map<std::string, int> index_;
     std::string describedSql_;
+    std::uint64_t columnsVersion_ = 0;  // a new number each time the columns are read anew
+    struct CopyPlan {
+        const Dataset* source = nullptr;
+        std::uint64_t sourceColumns = 0, ownColumns = 0;
+        std::vector<std::string> excluded;
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;  // source index, own index
+    };
+    CopyPlan copyPlan_;  // of the last copyByName
     mutable std::vector<Value> row_;
     std::vector<Value> edit_;
     mutable std::shared_ptr<fb::Statement> statement_;  // the one cursor_ reads from
