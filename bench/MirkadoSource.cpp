@@ -66,7 +66,7 @@ public:
 
     void registry() {
         const std::string path = o_.source + "/Sirket.GDB";
-        testsupport::createDatabase(path, "source_registry.sql");
+        testsupport::createDatabase(path, "source_registry.sql", indexes());
         auto att = db::fb::Attachment::open(path, attachOptions());
         Inserter t(*att, "SIRKET");
         for (int i = 0; i < o_.companies; ++i) {
@@ -106,7 +106,7 @@ public:
     void companyDatabase(const Company& co) {
         const std::string rel = co.code + "/MIRKADO.GDB";
         const std::string path = o_.source + "/" + rel;
-        testsupport::createDatabase(path, "source_company.sql");
+        testsupport::createDatabase(path, "source_company.sql", indexes());
         auto att = db::fb::Attachment::open(path, attachOptions());
         rel_ = rel;
         att_ = att.get();
@@ -125,6 +125,10 @@ public:
     }
 
 private:
+    testsupport::Indexes indexes() const {
+        return o_.secondaryIndexes ? testsupport::Indexes::Declared : testsupport::Indexes::KeysOnly;
+    }
+
     void done(Inserter& t) {
         t.commit();
         report_.push_back({rel_, t.table(), static_cast<std::int64_t>(t.rows())});

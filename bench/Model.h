@@ -28,6 +28,9 @@ struct SourceOptions {
     int instalmentEvery = 3;   // every n-th customer card has instalments, one of them unpaid
     std::uint64_t seed = 1;
     bool turkishCodes = true;  // "müşteri-001" (upper-cased by the upgrade) instead of "car-000001"
+    // false: the old databases and the Selvanto 5 templates have their primary keys and unique constraints
+    // only, none of the indexes on the columns the upgrade looks rows up by.
+    bool secondaryIndexes = true;
 };
 
 // "demo" or "bench"; false for an unknown name.

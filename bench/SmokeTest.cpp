@@ -86,6 +86,30 @@ TEST(MirkadoSource, HoldsWhatTheOptionsAskFor) {
     }
 }
 
+TEST(MirkadoSource, TheBareShapeHasKeysOnlyAndForcedWritesLikeTheIndexedOne) {
+    TempDir tmp;
+    struct Case {
+        bool secondaryIndexes;
+        std::int64_t oldIndexes, templateIndexes;  // beyond primary keys and unique constraints
+    } cases[] = {{true, 7, 4}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secondaryIndexes);
+        auto o = tiny(tmp / (c.secondaryIndexes ? "indexed" : "bare"));
+        o.companies = 1;
+        o.secondaryIndexes = c.secondaryIndexes;
+        bench::writeMirkado(o);
+        makeSelvantoData(o.source + "/S5", c.secondaryIndexes ? Indexes::Declared : Indexes::KeysOnly);
+        const std::string old = o.source + "/FIRMA1/MIRKADO.GDB", tmpl = o.source + "/S5/DBBackup/Mirkado.Fdb";
+        const std::string secondary =
+            "RDB$SYSTEM_FLAG = 0 AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = "
+            "RDB$INDICES.RDB$INDEX_NAME)";
+        EXPECT_EQ(count(old, "RDB$INDICES", secondary), c.oldIndexes);
+        EXPECT_EQ(count(tmpl, "RDB$INDICES", secondary), c.templateIndexes);
+        EXPECT_GT(count(tmpl, "RDB$RELATION_CONSTRAINTS", "RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE')"), 20);
+        for (const auto& db : {old, tmpl}) EXPECT_EQ(db::asInt64(scalar(db, "SELECT MON$FORCED_WRITES FROM MON$DATABASE")), 1);
+    }
+}
+
 TEST(MirkadoSource, IsFixedByTheSeed) {
     TempDir tmp;
     auto a = tiny(tmp / "A"), b = tiny(tmp / "B"), c = tiny(tmp / "C");
@@ -177,7 +201,10 @@ TEST(BenchRunner, RunsEndToEndAtATinySize) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("floor rows/s"), std::string::npos) << out;
-    EXPECT_NE(out.find("time 2N / N"), std::string::npos) << out;
+    for (const char* shape : {"indexed", "bare"})
+        for (const char* kind : {"mirkado4", "kobaltin"})
+            EXPECT_NE(out.find(std::string(kind) + ", " + shape + ": time 2N / N"), std::string::npos) << out;
+    EXPECT_NE(out.find("bare: s (CPU s), x floor"), std::string::npos) << out;
 }
 
 }  // namespace

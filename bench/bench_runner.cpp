@@ -1,6 +1,8 @@
 // selvanto-bench: generates an old installation at size N and 2N, runs the real batch command on each with
 // its wall time and peak resident memory, counts the rows it wrote, writes the same rows by the plainest
-// insert loop (the floor) and prints how the upgrade compares.
+// insert loop (the floor) and prints how the upgrade compares. Two shapes of installation: the one the tests
+// use (an index on every column the upgrade looks rows up by) and a bare one (primary keys and unique
+// constraints only, in the old databases and in the templates, and every customer card with instalments).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,8 +140,20 @@ std::string tail(const std::string& path, int lines) {
     return out;
 }
 
+// A shape of installation: what it adds to the generator's options.
+struct Shape {
+    std::string name;
+    std::vector<std::string> generatorArgs;
+};
+
+const Shape kShapes[] = {
+    {"indexed", {}},
+    {"bare", {"--secondary-indexes", "no", "--instalment-every", "1"}},
+};
+
 struct Measure {
     std::string kind;
+    std::string shape;
     int scale = 1;
     bool ok = false;
     std::int64_t rows = 0;
@@ -160,16 +174,23 @@ struct Measure {
 };
 
 const char* const kUsage =
-    "usage: selvanto-bench [--kind mirkado4|kobaltin|both] [--preset bench|demo] [--scales 1,2] [--work DIR]\n"
-    "         [--without LIST] [--repeat R] [--keep] [--verbose] [--check-goals] [--bin BUILD_DIR] [generator options: --cards N ...]\n"
+    "usage: selvanto-bench [--kind mirkado4|kobaltin|both] [--shapes indexed,bare] [--preset bench|demo] [--scales 1,2]\n"
+    "         [--work DIR] [--without LIST] [--repeat R] [--keep] [--verbose] [--check-goals] [--no-reader]\n"
+    "         [--bin BUILD_DIR] [--batch PROGRAM] [generator options: --cards N ...]\n"
     "  Each scale K generates the source with --scale K, so 2 doubles cards, stock, movements and hotel rows.\n"
+    "  Shapes: indexed, the old databases and templates with an index on every column the upgrade looks rows up\n"
+    "  by; bare, with primary keys and unique constraints only, and every customer card with instalments.\n"
+    "  --batch times another build's selvanto-upgrade-batch on the same sources (the generator and the floor\n"
+    "  stay those of --bin); --no-reader leaves out the second Mirkado 4 run through the old-file reader.\n"
     "  --repeat R runs the upgrade and the floor R times each on fresh targets and keeps the fastest.\n"
     "  Exit status: 0 every run completed, 2 a run failed, 1 a goal was missed (only with --check-goals).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bin = SELVANTO_BINARY_DIR, work, preset = "bench", without, kinds = "mirkado4";
+    std::string bin = SELVANTO_BINARY_DIR, work, preset = "bench", without, kinds = "mirkado4", batchProgram;
+    std::string shapeList = "indexed,bare";
+    bool reader = true;
     std::vector<int> scales{1, 2};
     std::vector<std::string> generatorArgs;
     bool keep = false, verbose = false, checkGoals = false;
@@ -189,6 +210,9 @@ int main(int argc, char** argv) {
             else if (a == "--work") work = value();
             else if (a == "--without") without = value();
             else if (a == "--bin") bin = value();
+            else if (a == "--batch") batchProgram = value();
+            else if (a == "--shapes") shapeList = value();
+            else if (a == "--no-reader") reader = false;
             else if (a == "--keep") keep = true;
             else if (a == "--verbose") verbose = true;
             else if (a == "--check-goals") checkGoals = true;
@@ -209,6 +233,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> kindList;
     if (kinds == "both") kindList = {"mirkado4", "kobaltin"};
     else kindList = {kinds};
+    std::vector<const Shape*> shapes;
+    {
+        std::stringstream ss(shapeList);
+        for (std::string name; std::getline(ss, name, ',');) {
+            const Shape* found = nullptr;
+            for (const auto& sh : kShapes)
+                if (sh.name == name) found = &sh;
+            if (!found) {
+                std::fprintf(stderr, "unknown shape %s\n%s", name.c_str(), kUsage);
+                return 64;
+            }
+            shapes.push_back(found);
+        }
+    }
     bool ownWork = work.empty();
     if (ownWork) {
         std::string tmpl = (fs::temp_directory_path() / "selvanto-bench-XXXXXX").string();
@@ -216,22 +254,25 @@ int main(int argc, char** argv) {
         work = tmpl;
     }
     const std::string makeSource = bin + "/bench/selvanto-make-source";
-    const std::string batch = bin + "/app/batch/selvanto-upgrade-batch";
+    const std::string batch = batchProgram.empty() ? bin + "/app/batch/selvanto-upgrade-batch" : batchProgram;
 
     std::vector<Measure> results;
     for (const auto& kind : kindList) {
+        for (const Shape* shape : shapes) {
         for (int scale : scales) {
             Measure m;
             m.kind = kind;
+            m.shape = shape->name;
             m.scale = scale;
-            const std::string dir = work + "/" + kind + "-x" + std::to_string(scale);
+            const std::string dir = work + "/" + kind + "-" + shape->name + "-x" + std::to_string(scale);
             fs::remove_all(dir);
             fs::create_directories(dir);
             const std::string src = dir + "/source", dst = dir + "/target";
             std::vector<std::string> gen{makeSource, "--preset", preset, "--kind", kind, "--scale", std::to_string(scale),
                                          "--source", src, "--target", dst};
             gen.insert(gen.end(), generatorArgs.begin(), generatorArgs.end());
-            std::printf("== %s x%d: generating the source ...\n", kind.c_str(), scale);
+            gen.insert(gen.end(), shape->generatorArgs.begin(), shape->generatorArgs.end());
+            std::printf("== %s, %s x%d: generating the source ...\n", kind.c_str(), shape->name.c_str(), scale);
             std::fflush(stdout);
             Child g = run(gen, "", dir + "/make-source.out", dir + "/make-source.err");
             if (g.status != 0) {
@@ -308,7 +349,7 @@ int main(int argc, char** argv) {
                         m.floorRows = floor.rows;
                     }
                 }
-                if (m.ok && kind == "mirkado4") {
+                if (m.ok && kind == "mirkado4" && reader) {
                     std::printf("   running selvanto-upgrade-batch with SELVANTO_GDB_READER=1 ...\n");
                     std::fflush(stdout);
                     for (int rep = 0; rep < repeat; ++rep) {
@@ -341,32 +382,60 @@ int main(int argc, char** argv) {
             results.push_back(m);
             if (!keep) fs::remove_all(dir);
         }
+        }
     }
 
     // The CPU columns say the same without the disk and the neighbours: CPU seconds of the upgrade and of the
     // floor for the same rows.
-    std::printf("\n%-9s %5s %10s %9s %7s %10s %12s %7s %11s %13s\n", "source", "scale", "rows", "seconds", "CPU s",
-                "rows/s", "floor rows/s", "ratio", "floor CPU s", "peak RSS (MB)");
+    std::printf("\n%-9s %-8s %5s %10s %9s %7s %10s %12s %7s %9s %11s %13s\n", "source", "shape", "scale", "rows",
+                "seconds", "CPU s", "rows/s", "floor rows/s", "ratio", "floor s", "floor CPU s", "peak RSS (MB)");
     for (const auto& m : results) {
         if (!m.ok) {
-            std::printf("%-9s %5d %10s %9.1f %7.1f %10s %12s %7s %11s %13.0f\n", m.kind.c_str(), m.scale, "failed",
-                        m.seconds, m.cpuSeconds, "-", "-", "-", "-", m.rssKb / 1024.0);
+            std::printf("%-9s %-8s %5d %10s %9.1f %7.1f %10s %12s %7s %9s %11s %13.0f\n", m.kind.c_str(),
+                        m.shape.c_str(), m.scale, "failed", m.seconds, m.cpuSeconds, "-", "-", "-", "-", "-",
+                        m.rssKb / 1024.0);
             continue;
         }
-        std::printf("%-9s %5d %10lld %9.1f %7.1f %10.0f %12.0f %7.2f %11.1f %13.0f\n", m.kind.c_str(), m.scale,
-                    static_cast<long long>(m.rows), m.seconds, m.cpuSeconds, m.rate(), m.floorRate(),
-                    m.floorRate() > 0 ? m.rate() / m.floorRate() : 0, m.floorCpuSeconds, m.rssKb / 1024.0);
+        std::printf("%-9s %-8s %5d %10lld %9.1f %7.1f %10.0f %12.0f %7.2f %9.1f %11.1f %13.0f\n", m.kind.c_str(),
+                    m.shape.c_str(), m.scale, static_cast<long long>(m.rows), m.seconds, m.cpuSeconds, m.rate(),
+                    m.floorRate(), m.floorRate() > 0 ? m.rate() / m.floorRate() : 0, m.floorSeconds,
+                    m.floorCpuSeconds, m.rssKb / 1024.0);
+    }
+    auto find = [&](const std::string& kind, const std::string& shape, int scale) -> const Measure* {
+        for (const auto& m : results)
+            if (m.kind == kind && m.shape == shape && m.scale == scale && m.ok) return &m;
+        return nullptr;
+    };
+    // The shapes side by side: seconds (CPU seconds) of the upgrade and its ratio to the floor of its own
+    // shape, measured in the same run.
+    if (shapes.size() > 1) {
+        std::printf("\n%-9s %5s", "source", "scale");
+        for (const Shape* sh : shapes) std::printf("  %-30s", (sh->name + ": s (CPU s), x floor").c_str());
+        std::printf("\n");
+        for (const auto& kind : kindList)
+            for (int scale : scales) {
+                std::printf("%-9s %5d", kind.c_str(), scale);
+                for (const Shape* sh : shapes) {
+                    const Measure* m = find(kind, sh->name, scale);
+                    char cell[64] = "failed";
+                    if (m)
+                        std::snprintf(cell, sizeof cell, "%7.1f (%5.1f), %4.2f", m->seconds, m->cpuSeconds,
+                                      m->floorRate() > 0 ? m->rate() / m->floorRate() : 0);
+                    std::printf("  %-30s", cell);
+                }
+                std::printf("\n");
+            }
     }
     bool readers = false;
     for (const auto& m : results) readers = readers || m.readerOk;
     if (readers) {
-        std::printf("\n%-9s %5s %16s %16s %7s %18s\n", "source", "scale", "engine path (s)", "reader path (s)", "ratio",
-                    "reader peak RSS (MB)");
+        std::printf("\n%-9s %-8s %5s %16s %16s %7s %18s\n", "source", "shape", "scale", "engine path (s)",
+                    "reader path (s)", "ratio", "reader peak RSS (MB)");
         for (const auto& m : results)
             if (m.readerOk)
-                std::printf("%-9s %5d %10.1f (CPU %4.1f) %10.1f (CPU %4.1f) %7.2f %18.0f\n", m.kind.c_str(), m.scale,
-                            m.seconds, m.cpuSeconds, m.readerSeconds, m.readerCpuSeconds, m.readerSeconds / m.seconds,
-                            m.readerRssKb / 1024.0);
+                std::printf("%-9s %-8s %5d %10.1f (CPU %4.1f) %10.1f (CPU %4.1f) %7.2f %18.0f\n", m.kind.c_str(),
+                            m.shape.c_str(), m.scale, m.seconds, m.cpuSeconds, m.readerSeconds, m.readerCpuSeconds,
+                            m.readerSeconds / m.seconds, m.readerRssKb / 1024.0);
     }
     int missed = 0;
     bool checks = false;
@@ -391,35 +460,35 @@ int main(int argc, char** argv) {
         if (!m.readerOk) continue;
         const double r = m.readerSeconds / m.seconds;
         missed += r > 1.5;
-        std::printf("%s x%d: reader path %.2f x the engine path (goal <= 1.50): %s\n", m.kind.c_str(), m.scale, r,
-                    r <= 1.5 ? "met" : "MISSED");
+        std::printf("%s, %s x%d: reader path %.2f x the engine path (goal <= 1.50): %s\n", m.kind.c_str(),
+                    m.shape.c_str(), m.scale, r, r <= 1.5 ? "met" : "MISSED");
     }
     for (const auto& kind : kindList) {
-        const Measure *n = nullptr, *n2 = nullptr;
-        for (const auto& m : results)
-            if (m.kind == kind && m.ok) {
-                if (m.scale == 1) n = &m;
-                if (m.scale == 2) n2 = &m;
+        for (const Shape* sh : shapes) {
+            const Measure* n = find(kind, sh->name, 1);
+            const Measure* n2 = find(kind, sh->name, 2);
+            const std::string what = kind + ", " + sh->name;
+            if (n) {
+                double r = n->floorRate() > 0 ? n->rate() / n->floorRate() : 0;
+                bool ok = r >= 0.5;
+                missed += !ok;
+                std::printf("%s: throughput %.2f x the floor (goal >= 0.50): %s\n", what.c_str(), r, ok ? "met" : "MISSED");
             }
-        if (n) {
-            double r = n->floorRate() > 0 ? n->rate() / n->floorRate() : 0;
-            bool ok = r >= 0.5;
-            missed += !ok;
-            std::printf("%s: throughput %.2f x the floor (goal >= 0.50): %s\n", kind.c_str(), r, ok ? "met" : "MISSED");
-        }
-        if (n && n2) {
-            double t = n->seconds > 0 ? n2->seconds / n->seconds : 0;
-            bool ok = t <= 2.2;
-            missed += !ok;
-            std::printf("%s: time 2N / N = %.2f (goal <= 2.20): %s\n", kind.c_str(), t, ok ? "met" : "MISSED");
-            bool mem = n2->rssKb <= 200 * 1024 && (!n2->readerOk || n2->readerRssKb <= 200 * 1024);
-            missed += !mem;
-            if (n->readerOk && n2->readerOk)
-                std::printf("%s: reader path peak RSS at 2N %.0f MB, 2N / N = %.2f\n", kind.c_str(), n2->readerRssKb / 1024.0,
-                            n->readerRssKb ? double(n2->readerRssKb) / n->readerRssKb : 0);
-            std::printf("%s: peak RSS at 2N %.0f MB (goal <= 200 MB): %s; RSS 2N / N = %.2f (rows 2N / N = %.2f)\n",
-                        kind.c_str(), n2->rssKb / 1024.0, mem ? "met" : "MISSED",
-                        n->rssKb ? double(n2->rssKb) / n->rssKb : 0, n->rows ? double(n2->rows) / n->rows : 0);
+            if (n && n2) {
+                double t = n->seconds > 0 ? n2->seconds / n->seconds : 0;
+                bool ok = t <= 2.2;
+                missed += !ok;
+                std::printf("%s: time 2N / N = %.2f (goal <= 2.20): %s; CPU 2N / N = %.2f\n", what.c_str(), t,
+                            ok ? "met" : "MISSED", n->cpuSeconds > 0 ? n2->cpuSeconds / n->cpuSeconds : 0);
+                bool mem = n2->rssKb <= 200 * 1024 && (!n2->readerOk || n2->readerRssKb <= 200 * 1024);
+                missed += !mem;
+                if (n->readerOk && n2->readerOk)
+                    std::printf("%s: reader path peak RSS at 2N %.0f MB, 2N / N = %.2f\n", what.c_str(),
+                                n2->readerRssKb / 1024.0, n->readerRssKb ? double(n2->readerRssKb) / n->readerRssKb : 0);
+                std::printf("%s: peak RSS at 2N %.0f MB (goal <= 200 MB): %s; RSS 2N / N = %.2f (rows 2N / N = %.2f)\n",
+                            what.c_str(), n2->rssKb / 1024.0, mem ? "met" : "MISSED",
+                            n->rssKb ? double(n2->rssKb) / n->rssKb : 0, n->rows ? double(n2->rows) / n->rows : 0);
+            }
         }
     }
     if (ownWork && !keep) fs::remove_all(work);

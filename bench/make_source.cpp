@@ -16,8 +16,10 @@ const char* const kUsage =
     "usage: selvanto-make-source --kind mirkado4|kobaltin --source DIR [--target DIR] [--preset demo|bench]\n"
     "         [--companies N] [--cards N] [--movements N] [--stock N] [--groups N] [--subgroups N]\n"
     "         [--currencies N] [--hotel N] [--foreign-every N] [--instalment-every N] [--seed S] [--scale K]\n"
+    "         [--secondary-indexes yes|no]\n"
     "  --movements: per customer card and per stock card; --hotel: rows in each of the ten hotel tables;\n"
     "  --scale K multiplies cards, stock, movements and hotel rows (after the preset and the other options).\n"
+    "  --secondary-indexes no: old databases and templates with their primary keys and unique constraints only.\n"
     "  The preset is applied first, the other options override it, whatever their order.\n";
 
 int usage(const std::string& why) {
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
         if (a == "--kind") o.kind = v;
         else if (a == "--source") o.source = v;
         else if (a == "--target") o.target = v;
+        else if (a == "--secondary-indexes") {
+            if (v != "yes" && v != "no") return usage("--secondary-indexes must be yes or no");
+            o.secondaryIndexes = v == "yes";
+        }
         else if (a == "--seed") {
             try {
                 o.seed = std::stoull(v);
@@ -84,7 +90,9 @@ int main(int argc, char** argv) {
 
     try {
         bench::Report report = o.kind == "mirkado4" ? bench::writeMirkado(o) : bench::writeKobaltin(o);
-        if (!o.target.empty()) testsupport::makeSelvantoData(o.target);
+        if (!o.target.empty())
+            testsupport::makeSelvantoData(o.target, o.secondaryIndexes ? testsupport::Indexes::Declared
+                                                                       : testsupport::Indexes::KeysOnly);
         std::int64_t total = 0;
         for (const auto& t : report) {
             std::printf("%-24s %-12s %lld\n", db::codepage::toUtf8(t.database).c_str(), t.table.c_str(),

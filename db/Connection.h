@@ -64,6 +64,11 @@ public:
     std::shared_ptr<fb::Statement> prepare(const std::string& sql, Transaction& transaction);
     static constexpr std::size_t kStatementCacheSize = 128;
 
+    // Selects the datasets of this connection have run (their own and Locate's), over the connection's life:
+    // what a transfer reads back from a database it writes.
+    std::size_t selectsRun() const { return selects_; }
+    void countSelect() { ++selects_; }
+
     void add(Transaction* transaction) { transactions_.push_back(transaction); }
     void add(Dataset* dataset) { datasets_.push_back(dataset); }
     const std::vector<Dataset*>& datasets() const { return datasets_; }
@@ -80,6 +85,7 @@ private:
     std::list<std::string> ages_;  // most recently used first
     std::vector<Transaction*> transactions_;
     std::vector<Dataset*> datasets_;
+    std::size_t selects_ = 0;
 };
 
 class Transaction {

@@ -118,6 +118,8 @@ void Dataset::describe() {
     columns_ = stmt->columns();
     index_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) index_.emplace(columns_[i].name, static_cast<int>(i));
+    static std::uint64_t versions = 0;  // the data module lives on one thread
+    columnsVersion_ = ++versions;
     insertIndex_.clear();
     for (const auto& c : insertColumns_) insertIndex_.push_back(indexOf(c));
     describedSql_ = text;
@@ -127,7 +129,10 @@ void Dataset::open() {
     if (active_) return;
     describe();
     active_ = true;
-    first();
+    appending_ = false;
+    cursor_.reset();
+    eof_ = false;
+    pending_ = true;
 }
 
 void Dataset::close() {
@@ -135,6 +140,7 @@ void Dataset::close() {
     statement_.reset();
     insert_.reset();
     active_ = false;
+    pending_ = false;
     appending_ = false;
     eof_ = true;
     row_.clear();
@@ -145,9 +151,15 @@ void Dataset::close() {
 void Dataset::first() {
     if (!active_) open();
     appending_ = false;
+    runSelect();
+}
+
+void Dataset::runSelect() const {
+    pending_ = false;
     cursor_.reset();
     try {
         statement_ = connection_.prepare(sqlText(), transaction_);
+        connection_.countSelect();
         cursor_ = statement_->openCursor(transaction_.handle(), params_in_);
     } catch (const fb::Error&) {
         placeError([&] { return readFailure(); });
@@ -155,7 +167,7 @@ void Dataset::first() {
     fetch();
 }
 
-void Dataset::fetch() {
+void Dataset::fetch() const {
     bool fetched = false;
     try {
         fetched = cursor_ && cursor_->fetch(row_);
@@ -172,7 +184,7 @@ void Dataset::fetch() {
 }
 
 void Dataset::next() {
-    if (!active_ || eof_) return;
+    if (!active_ || eof()) return;
     if (!cursor_) {
         // The current row came from a post or a locate; there is no cursor to continue.
         eof_ = true;
@@ -194,6 +206,7 @@ const fb::Column& Dataset::column(const std::string& name) const {
 }
 
 const Value& Dataset::value(std::size_t index) const {
+    if (!appending_) settle();
     const auto& r = appending_ ? edit_ : row_;
     if (index >= r.size()) return kNull;
     return r[index];
@@ -222,7 +235,18 @@ void Dataset::set(const std::string& columnName, const Value& v) {
                           name_ + ": Dataset not in edit or insert mode");
     int i = indexOf(columnName);
     if (i < 0) missingField(columnName);
-    const fb::Column& c = columns_[static_cast<std::size_t>(i)];
+    set(static_cast<std::size_t>(i), v);
+}
+
+void Dataset::set(std::size_t i, const Value& v) {
+    if (!appending_)
+        throw PlacedError(connection_.shownName() + " veritabanının " + shownTable() + " tablosuna yazılacak yeni kayıt yok.",
+                          name_ + ": Dataset not in edit or insert mode");
+    if (i >= columns_.size())
+        throw PlacedError(connection_.shownName() + " veritabanının " + shownTable() + " tablosunda " +
+                              std::to_string(i + 1) + ". alan yok.",
+                          name_ + ": Field index " + std::to_string(i) + " out of range");
+    const fb::Column& c = columns_[i];
     Value stored = v;
     if (c.kind == fb::Kind::Text && !db::isNull(v)) {
         // Numbers and dates written into text columns arrive as their text; the width rule then applies.
@@ -232,7 +256,7 @@ void Dataset::set(const std::string& columnName, const Value& v) {
     } else if (auto s = std::get_if<std::string>(&v); s && s->empty()) {
         stored = kNull;
     }
-    edit_[static_cast<std::size_t>(i)] = std::move(stored);
+    edit_[i] = std::move(stored);
 }
 
 std::string Dataset::insertSql() const {
@@ -259,6 +283,7 @@ void Dataset::post() {
     // A refused row stays the current row, so the error handler can name what was refused.
     row_ = edit_;
     cursor_.reset();
+    pending_ = false;  // the posted row is the current one; the select's rows are no longer wanted
     eof_ = false;
     appending_ = false;
     try {
@@ -280,14 +305,27 @@ void Dataset::cancel() {
 }
 
 void Dataset::copyByName(const Dataset& source, std::initializer_list<const char*> excluded) {
-    const auto& cols = source.columns();
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        bool skip = false;
-        for (const char* e : excluded)
-            if (cols[i].name == e) skip = true;
-        if (skip || !hasColumn(cols[i].name)) continue;
-        set(cols[i].name, source.value(i));
+    // Which source column goes into which of ours is worked out once for the pair of selects, not per row.
+    CopyPlan& plan = copyPlan_;
+    bool same = plan.source == &source && plan.sourceColumns == source.columnsVersion_ &&
+                plan.ownColumns == columnsVersion_ && plan.excluded.size() == excluded.size();
+    if (same) {
+        std::size_t k = 0;
+        for (const char* e : excluded) same = same && plan.excluded[k++] == e;
     }
+    if (!same) {
+        plan = CopyPlan{&source, source.columnsVersion_, columnsVersion_, {}, {}};
+        for (const char* e : excluded) plan.excluded.emplace_back(e);
+        const auto& cols = source.columns();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            bool skip = false;
+            for (const char* e : excluded)
+                if (cols[i].name == e) skip = true;
+            const int to = indexOf(cols[i].name);
+            if (!skip && to >= 0) plan.pairs.emplace_back(i, static_cast<std::size_t>(to));
+        }
+    }
+    for (const auto& [from, to] : plan.pairs) set(to, source.value(from));
 }
 
 bool Dataset::locate(const std::string& columnName, const Value& v) {
@@ -301,6 +339,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
             if (!it->second) return false;
             row_ = *it->second;
             cursor_.reset();
+            pending_ = false;
             eof_ = false;
             return true;
         }
@@ -314,6 +353,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
     bool found = false;
     try {
         auto stmt = connection_.prepare(sql, transaction_);
+        connection_.countSelect();
         auto cursor = stmt->openCursor(transaction_.handle(), {Value(wanted)});
         const int idx = indexOf(columnName);
         while (cursor->fetch(r)) {
@@ -334,6 +374,7 @@ bool Dataset::locate(const std::string& columnName, const Value& v) {
     if (!found) return false;
     row_ = std::move(r);
     cursor_.reset();
+    pending_ = false;
     eof_ = false;
     return true;
 }

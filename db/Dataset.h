@@ -1,15 +1,22 @@
 // A dataset of the data module: a select statement over one table, a current row, and (for target tables) an
 // insert of the table's declared columns. Source datasets stream their rows from an open cursor; target
 // datasets keep only the current row and find rows again with Locate.
+//
+// Opening prepares the select but runs it only when something reads a row (eof, a value of the current row,
+// next, locate): a target dataset narrowed to a new card and then only appended to never reads, and its
+// select, which the table's indexes need not serve, would cost a pass over the growing table per card.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/Connection.h"
@@ -43,7 +50,8 @@ public:
     std::vector<std::string> boundSql() const;
     std::string sqlText() const;
 
-    // Opens the select and stands on its first row (eof when it has none).
+    // Opens the select and stands on its first row (eof when it has none); the select runs when that row is
+    // first read.
     void open();
     void close();
     void reopen() { close(); open(); }
@@ -51,7 +59,10 @@ public:
 
     void first();
     void next();
-    bool eof() const { return eof_; }
+    bool eof() const {
+        settle();
+        return eof_;
+    }
 
     // Columns of the select, in its order.
     const std::vector<fb::Column>& columns() const { return columns_; }
@@ -74,6 +85,8 @@ public:
     bool appending() const { return appending_; }
     // A text longer than its column is cut to the column's width; an empty text becomes NULL.
     void set(const std::string& column, const Value& v);
+    // The same by the column's index in columns(), for copies that look their columns up once.
+    void set(std::size_t index, const Value& v);
     void setNull(const std::string& column) { set(column, kNull); }
     // Runs the key-stamping handler, inserts the declared insert columns, and makes the row the current one.
     void post();
@@ -99,7 +112,12 @@ private:
     std::string readFailure() const;
     std::string rowText() const;
     [[noreturn]] void missingField(const std::string& field) const;
-    void fetch();
+    void fetch() const;
+    // Runs the select of an open dataset whose rows nobody has read yet, standing on its first row.
+    void settle() const {
+        if (pending_) runSelect();
+    }
+    void runSelect() const;
     std::string insertSql() const;
 
     std::string name_;
@@ -112,18 +130,29 @@ private:
     std::vector<Value> params_in_;
 
     bool active_ = false;
-    bool eof_ = true;
+    // Open, its select not run yet. The rows it stands on are the same whenever the select runs, so the
+    // readers below run it from const members.
+    mutable bool pending_ = false;
+    mutable bool eof_ = true;
     bool appending_ = false;
     bool readOnly_;
     std::vector<fb::Column> columns_;
-    std::map<std::string, int> index_;
+    std::unordered_map<std::string, int> index_;
     std::string describedSql_;
-    std::vector<Value> row_;
+    std::uint64_t columnsVersion_ = 0;  // a new number each time the columns are read anew
+    struct CopyPlan {
+        const Dataset* source = nullptr;
+        std::uint64_t sourceColumns = 0, ownColumns = 0;
+        std::vector<std::string> excluded;
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;  // source index, own index
+    };
+    CopyPlan copyPlan_;  // of the last copyByName
+    mutable std::vector<Value> row_;
     std::vector<Value> edit_;
-    std::shared_ptr<fb::Statement> statement_;  // the one cursor_ reads from
+    mutable std::shared_ptr<fb::Statement> statement_;  // the one cursor_ reads from
     std::shared_ptr<fb::Statement> insert_;     // prepared once per opening, used for every posted row
     std::vector<Value> params_;
-    std::unique_ptr<fb::Cursor> cursor_;
+    mutable std::unique_ptr<fb::Cursor> cursor_;
     std::vector<int> insertIndex_;  // select column index of each insert column
     std::size_t posted_ = 0;
     // Locate on a source table: the table never changes during a run, so found rows are kept.

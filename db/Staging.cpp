@@ -30,6 +30,15 @@ std::string quoted(const std::string& name) {
     return out + "\"";
 }
 
+// The attachment options of a private copy: the embedded engine in this process, no transliteration.
+fb::AttachOptions copyOptions(const std::vector<std::string>& params) {
+    fb::AttachOptions o;
+    o.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
+    for (const auto& p : params)
+        if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) o.params.push_back(p);
+    return o;
+}
+
 // Columns the copy holds rows for; computed columns are declared separately, arrays are not read.
 bool stored(const gdb::Column& c) { return !c.computed && c.physical != gdb::Physical::Unsupported; }
 
@@ -131,9 +140,7 @@ public:
         : request_(request), progress_(progress), result_(result) {}
 
     void run() {
-        options_.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
-        for (const auto& p : request_.params)
-            if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) options_.params.push_back(p);
+        options_ = copyOptions(request_.params);
         // The copy is private scratch, written by the engine in this process and rebuilt rather than
         // recovered after a crash; no transliteration on the way in.
         options_.pageSize = 16384;
@@ -322,7 +329,61 @@ private:
     std::atomic<int> indexes_{0};
 };
 
+bool anyRow(fb::Attachment& db, fb::Transaction& tr, const std::string& sql, const std::vector<Value>& params) {
+    fb::Statement stmt(db, tr, sql);
+    auto cursor = stmt.openCursor(tr, params);
+    std::vector<Value> row;
+    const bool found = cursor->fetch(row);
+    cursor->close();
+    return found;
+}
+
 }  // namespace
+
+int indexLookups(const std::string& copy, const std::vector<std::pair<std::string, std::string>>& lookups,
+                 const std::vector<std::string>& params) {
+    if (lookups.empty()) return 0;
+    // The copy is scratch, removed after the run: its index pages need not reach the disk one by one.
+    fb::AttachOptions options = copyOptions(params);
+    options.forcedWritesOff = true;
+    auto db = fb::Attachment::open(copy, options);
+    int made = 0;
+    for (const auto& [table, column] : lookups) {
+        bool wanted = false;
+        {
+            fb::Transaction tr(*db);
+            // A stored column of a table (not a view, not computed, not a blob) that no active index on plain
+            // columns starts with.
+            wanted = anyRow(*db, tr,
+                            "SELECT 1 FROM RDB$RELATIONS R "
+                            "JOIN RDB$RELATION_FIELDS RF ON RF.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+                            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE R.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
+                            "AND F.RDB$COMPUTED_BLR IS NULL AND F.RDB$FIELD_TYPE <> 261",
+                            {table, column}) &&
+                     !anyRow(*db, tr,
+                             "SELECT 1 FROM RDB$INDICES I "
+                             "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                             "WHERE I.RDB$RELATION_NAME = ? AND S.RDB$FIELD_NAME = ? AND S.RDB$FIELD_POSITION = 0 "
+                             "AND I.RDB$EXPRESSION_BLR IS NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0",
+                             {table, column});
+            tr.commit();
+        }
+        if (!wanted) continue;
+        try {
+            fb::Transaction tr(*db);
+            fb::executeImmediate(*db, tr,
+                                 "CREATE INDEX " + quoted("SLV$LOOKUP" + std::to_string(made + 1)) + " ON " +
+                                     quoted(table) + " (" + quoted(column) + ")");
+            tr.commit();
+            ++made;
+        } catch (const fb::Error&) {
+            // Only a faster way to the same rows: without it the statements read as they always did.
+        }
+    }
+    db->detach();
+    return made;
+}
 
 StagingResult stageOldDatabase(const StagingRequest& request, const StagingProgress& progress) {
     StagingResult result;

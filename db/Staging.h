@@ -19,7 +19,8 @@ struct StagingRequest {
     // it would on the old database. Empty: every user table.
     std::vector<std::string> tables;
     // Columns that statements look rows up by ("CARIHR", "BLCRKODU"): an index is made for each one the old
-    // database has no index starting with, so a lookup per card never reads a whole table.
+    // database has no index starting with, so a lookup per card never reads a whole table. A copy the engine
+    // opens as it is gets the same indexes (indexLookups).
     std::vector<std::pair<std::string, std::string>> lookups;
     // Tables read only through statements that name their columns: only these columns are copied (a table
     // of movements read for its sums need not carry every column of every row).
@@ -44,5 +45,12 @@ struct StagingResult {
 // Throws gdb::Error (the old file cannot be read) or fb::Error (the copy cannot be written); a half-made copy
 // is removed before the error leaves.
 StagingResult stageOldDatabase(const StagingRequest& request, const StagingProgress& progress = {});
+
+// The lookups of a copy the engine opens as it is (the same list staging indexes): an index for each table
+// and column the copy has that no active index starts with. Only for a private copy, never for an old
+// database itself. A lookup whose index cannot be made is left as it is (its statements read as they did);
+// throws fb::Error when the copy cannot be opened. Returns the indexes made.
+int indexLookups(const std::string& copy, const std::vector<std::pair<std::string, std::string>>& lookups,
+                 const std::vector<std::string>& params);
 
 }  // namespace db

@@ -2,6 +2,10 @@
 // BDE… the Paradox source (Kobaltin).
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "transfer/Context.h"
 
 namespace transfer {
@@ -50,5 +54,10 @@ struct HotelTable {
     const char* text;
 };
 const std::vector<HotelTable>& hotelTables();
+
+// The columns the IB… transfers look old rows up by once per card or group, as (table, column). The private
+// copy of an old database gets an index on each one it lacks: without it every lookup reads the whole table.
+// A statement that looks rows up by another column adds it here.
+const std::vector<std::pair<std::string, std::string>>& IBLookups();
 
 }  // namespace transfer

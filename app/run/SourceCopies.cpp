@@ -15,6 +15,7 @@
 #include "db/Connection.h"
 #include "db/FileSystem.h"
 #include "db/Staging.h"
+#include "db/fb/Firebird.h"
 #include "db/gdb/Database.h"
 
 namespace app {
@@ -108,6 +109,15 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
             throw std::runtime_error(original + " dosyası okunmak üzere " + dir +
                                      " klasörüne kopyalanamadı.\r\nLütfen geçici klasörde yer olduğunu kontrol ediniz.");
         copies_.emplace_back(copy, original);
+        // The statements per card look rows up by columns the old database need not index; without an index
+        // each of them would read a whole table. The copy is ours, the original stays as it was.
+        if (known) {
+            try {
+                db::indexLookups(copy, what.lookups, params);
+            } catch (const db::fb::Error&) {
+                // The copy does not open: the run's own attach says why, in the database's words.
+            }
+        }
         return copy;
     }
 

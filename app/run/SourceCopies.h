@@ -1,7 +1,8 @@
 // The old databases of one run, read from private copies in the temporary folder (TMPDIR, default /tmp):
 // attaching a database writes to its file, and the old installation must stay exactly as it was. A file of
 // the version the embedded engine opens is copied as it is; an older one is read by the engine-free reader
-// and staged into a new database. The copies are removed when the run no longer needs them.
+// and staged into a new database. Either copy gets an index for each lookup of the request the old database
+// lacks. The copies are removed when the run no longer needs them.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ public:
     SourceCopies& operator=(const SourceCopies&) = delete;
 
     // A copy of `original` the embedded engine opens. The tables, lookups and columns of `what` say what
-    // staging copies (its files are set here). Refuses (throws, with a Turkish message naming the file) a file in use by another
+    // staging copies (its files are set here); the lookups are indexed in a plain copy too. Refuses (throws, with a Turkish message naming the file) a file in use by another
     // program, a version neither the engine nor the reader reads, and damage. A file that does not exist is
     // returned as it is, so that opening it reports it in the database's words.
     std::string make(const std::string& original, const db::StagingRequest& what);

@@ -141,9 +141,7 @@ db::StagingRequest companyStaging(db::TDM& dm) {
         if (&ds->connection() == &dm.Mirkado4_DB && std::find(r.tables.begin(), r.tables.end(), ds->table()) == r.tables.end())
             r.tables.push_back(ds->table());
     r.tables.push_back("STOKHR");
-    // The statements that look rows up per card.
-    r.lookups = {{"CARIHR", "BLCRKODU"},  {"CARIBK", "BLCRKODU"},    {"STOKHR", "BLSTKODU"},
-                 {"STOKDVZ", "BLSTKODU"}, {"CARIGRUP2", "BLCGKODU"}, {"STOKGRUP2", "BLSGKODU"}};
+    r.lookups = transfer::IBLookups();
     // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar and the
     // reconciliation report), which name these columns; a statement reading another of its columns must add it
     // to that list.

@@ -118,6 +118,8 @@ Ref<IXpbBuilder> buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, 
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1254");
         if (options.pageSize) dpb->insertInt(st, isc_dpb_page_size, static_cast<int>(options.pageSize));
         if (!options.forcedWrites) dpb->insertInt(st, isc_dpb_force_write, 0);
+    } else if (options.forcedWritesOff) {
+        dpb->insertInt(st, isc_dpb_force_write, 0);
     }
     return dpb;
 }

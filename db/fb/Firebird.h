@@ -148,6 +148,9 @@ struct AttachOptions {
     // Only when creating: without forced writes the engine leaves writing to the operating system, for a
     // private scratch database that is rebuilt rather than recovered after a crash.
     bool forcedWrites = true;
+    // Only when opening: turns forced writes off in the database itself, for such a private scratch database
+    // that was made as a copy of another.
+    bool forcedWritesOff = false;
 };
 
 class Transaction;

@@ -168,6 +168,59 @@ TEST_F(DataModuleTest, LocateFindsExactNamesIncludingRowsPostedThisSession) {
     EXPECT_FALSE(dm.CGrup5_Ds.locate("GRUP_ADI", std::string("Top")));
 }
 
+TEST_F(DataModuleTest, ANarrowedDatasetRunsItsSelectOnlyWhenSomethingReadsIt) {
+    // Appending to a dataset narrowed to a new card reads nothing back: on a table without an index on the
+    // card's key, that read would be a pass over the whole, growing table for every card.
+    execSql(target, "INSERT INTO CARIHR (BLCHKODU, BLCRKODU, IS_TURU) VALUES (100, 7, 'Eski')");
+    openTarget();
+    db::Dataset& hr = dm.CariHr5_Ds;
+    auto narrow = [&](double card) {
+        hr.setSql({"SELECT * FROM CARIHR", "WHERE BLCRKODU=?"}, {card});
+        hr.open();
+    };
+    const std::size_t before = dm.Mirkado5_DB.selectsRun();
+    for (double card : {1.0, 2.0, 3.0}) {
+        narrow(card);
+        for (const char* kind : {"Devir", "Fatura"}) {
+            hr.append();
+            hr.set("BLCRKODU", card);
+            hr.set("IS_TURU", kind);
+            EXPECT_EQ(hr.asString("IS_TURU"), kind) << "the appended row is read without the select";
+            hr.post();
+            EXPECT_EQ(hr.asFloat("BLCRKODU"), card) << "the posted row is the current one";
+        }
+    }
+    EXPECT_EQ(dm.Mirkado5_DB.selectsRun(), before);
+
+    // Whatever reads rows runs the select once and sees the rows it selects, those of the template and those
+    // posted this session.
+    struct Case {
+        const char* first;  // how the rows are first read
+        double card;
+        std::vector<std::string> kinds;
+    } cases[] = {{"eof", 7, {"Eski"}}, {"value", 2, {"Devir", "Fatura"}}, {"next", 3, {"Devir", "Fatura"}},
+                 {"after a cancelled append", 2, {"Devir", "Fatura"}}, {"eof", 9, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + std::to_string(c.card));
+        narrow(c.card);
+        const std::size_t selects = dm.Mirkado5_DB.selectsRun();
+        std::vector<std::string> kinds;
+        if (std::string(c.first) == "value") {
+            kinds.push_back(hr.asString("IS_TURU"));
+            hr.next();
+        } else if (std::string(c.first) == "next") {
+            hr.next();  // from the first row to the second
+            kinds.push_back("Devir");
+        } else if (std::string(c.first) == "after a cancelled append") {
+            hr.append();
+            hr.cancel();
+        }
+        for (; !hr.eof(); hr.next()) kinds.push_back(hr.asString("IS_TURU"));
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(dm.Mirkado5_DB.selectsRun(), selects + 1);
+    }
+}
+
 TEST_F(DataModuleTest, SourceDatasetsStreamAndReopenOnTheNewCompany) {
     std::string script;
     for (int i = 1; i <= 50; ++i)

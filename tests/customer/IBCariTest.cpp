@@ -339,6 +339,7 @@ TEST_F(IBCustomerRun, UnpaidInstalmentsMoveToTheNewCardWithNewKeys) {
                                                               " AND TAKSIT='1' AND ODEDI<>'1'"}));
     EXPECT_EQ(dm.CariHr5_Ds.boundSql(),
               (std::vector<std::string>{"SELECT * FROM CARIHR", "WHERE BLCRKODU=" + db::formatNumber(newCard)}));
+    EXPECT_EQ(dm.Mirkado5_DB.selectsRun(), 0u) << "the movements narrowed to the new card are only appended to";
 }
 
 TEST_F(IBCustomerRun, WithoutBalancesAndInstalmentsOnlyCardsAreWritten) {

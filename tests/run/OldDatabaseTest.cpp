@@ -13,7 +13,9 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
+#include "app/run/SourceCopies.h"
 #include "app/run/Upgrade.h"
+#include "transfer/Transfers.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -118,6 +120,43 @@ TEST_F(OldDatabaseRun, WhatTheReaderCouldNotCopyIsReportedWithTheSummary) {
     EXPECT_NE(up.summaryText().find("Notlar\n    " + up.notes()[0]), std::string::npos) << up.summaryText();
     EXPECT_EQ(count(dst + "/ABC/2004/Mirkado.FDB", "CARI"), 1);
     EXPECT_TRUE(op.readingTexts.size() > 1) << "the reading of each table was shown";
+}
+
+TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsItWas) {
+    auto leading = [](const std::string& db, const std::string& table, const std::string& column) {
+        return count(db, "RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME",
+                     "I.RDB$RELATION_NAME = '" + table + "' AND S.RDB$FIELD_NAME = '" + column +
+                         "' AND S.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0");
+    };
+    // An old database with no index on the columns the statements per card look rows up by, except one.
+    TempDir tmp;
+    const std::string original = tmp / "ABC/MIRKADO.GDB";
+    createDatabase(original, "source_company.sql");
+    std::string script;
+    for (const auto& r : query(original, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 "
+                                         "AND RDB$INDEX_NAME STARTING WITH 'IX_' AND RDB$INDEX_NAME <> 'IX_CARIBK_CARI'"))
+        script += "DROP INDEX " + db::asString(r[0]) + ";";
+    execSql(original, script + "INSERT INTO CARIHR (BLCHKODU, BLCRKODU, IS_TURU) VALUES (1, 7, 'Fatura');");
+    for (const auto& [table, column] : transfer::IBLookups())
+        ASSERT_EQ(leading(original, table, column), table == "CARIBK" ? 1 : 0) << table << "." << column;
+    const std::string bytes = bytesOf(original);
+    const auto written = fs::last_write_time(original);
+
+    ScriptedOperator op;
+    app::SourceCopies copies(op);
+    copies.params = testParams();
+    db::StagingRequest what;
+    what.lookups = transfer::IBLookups();
+    what.lookups.push_back({"CARIHR", "YOK"});  // a column and a table the old database does not have
+    what.lookups.push_back({"YOKTABLO", "BLCRKODU"});
+    const std::string copy = copies.make(original, what);
+    ASSERT_NE(copy, original);
+    EXPECT_TRUE(bytesOf(original) == bytes) << "the original is byte for byte what it was";
+    EXPECT_EQ(fs::last_write_time(original), written);
+
+    for (const auto& [table, column] : transfer::IBLookups())
+        EXPECT_EQ(leading(copy, table, column), 1) << table << "." << column << ": one index, the old one where it had one";
+    EXPECT_EQ(count(copy, "CARIHR", "BLCRKODU = 7"), 1);
 }
 
 namespace {

@@ -276,6 +276,7 @@ TEST_F(MirkadoStock, CurrencyCardsGetTheirPricesAndOneEntryPerCarriedRowAndPerMo
     auto tl = entries("TLKART", {"DVZKUL"});
     ASSERT_EQ(tl.size(), 1u);
     EXPECT_EQ(db::asString(tl[0]["DVZKUL"]), "0");
+    EXPECT_EQ(dm.Mirkado5_DB.selectsRun(), 0u) << "prices narrowed to the new card are only appended to";
 }
 
 TEST_F(MirkadoStock, ADuplicateStockCodeIsListedBeforeAnythingIsWritten) {

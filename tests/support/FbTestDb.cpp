@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,8 +68,25 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-void runScript(db::fb::Attachment& att, const std::string& script) {
+// CREATE [ASC[ENDING] | DESC[ENDING]] INDEX: a secondary index (unique ones are kept with the keys).
+bool secondaryIndex(const std::string& stmt) {
+    std::istringstream words(stmt);
+    std::string w;
+    auto next = [&] {
+        if (!(words >> w)) return false;
+        for (auto& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return true;
+    };
+    if (!next() || w != "CREATE" || !next()) return false;
+    if (w == "ASC" || w == "ASCENDING" || w == "DESC" || w == "DESCENDING") {
+        if (!next()) return false;
+    }
+    return w == "INDEX";
+}
+
+void runScript(db::fb::Attachment& att, const std::string& script, Indexes indexes) {
     for (const auto& stmt : splitSql(script)) {
+        if (indexes == Indexes::KeysOnly && secondaryIndex(stmt)) continue;
         db::fb::Transaction tr(att);
         // Scripts are UTF-8 files; the connection speaks Windows-1254.
         db::fb::executeImmediate(att, tr, db::codepage::fromUtf8(stmt));
@@ -78,10 +96,10 @@ void runScript(db::fb::Attachment& att, const std::string& script) {
 
 }  // namespace
 
-void createDatabase(const std::string& path, const std::string& script) {
+void createDatabase(const std::string& path, const std::string& script, Indexes indexes) {
     fs::path cacheDir = fs::path(SELVANTO_BINARY_DIR) / "testdb-cache";
     fs::create_directories(cacheDir);
-    fs::path cached = cacheDir / (script + ".fdb");
+    fs::path cached = cacheDir / (script + (indexes == Indexes::KeysOnly ? ".keys-only" : "") + ".fdb");
     fs::path source = testdataFile(script);
     // Rebuild when the script is newer than the cached copy; a lock keeps parallel test programs apart.
     int lock = ::open((cacheDir / (script + ".lock")).c_str(), O_CREAT | O_RDWR, 0644);
@@ -94,7 +112,7 @@ void createDatabase(const std::string& path, const std::string& script) {
             db::fb::AttachOptions opts;
             opts.params = testParams();
             auto att = db::fb::Attachment::create(building.string(), opts);
-            runScript(*att, readFile(source.string()));
+            runScript(*att, readFile(source.string()), indexes);
             att->detach();
         }
         fs::rename(building, cached);
@@ -163,11 +181,11 @@ void makeMirkadoData(const std::string& dataDir, const std::vector<std::string>&
     for (const auto& code : companyCodes) createDatabase(dataDir + "/" + code + "/MIRKADO.GDB", "source_company.sql");
 }
 
-void makeSelvantoData(const std::string& dataDir) {
+void makeSelvantoData(const std::string& dataDir, Indexes indexes) {
     fs::create_directories(dataDir + "/DBBackup");
-    createDatabase(dataDir + "/Sirket.FDB", "target_registry.sql");
-    createDatabase(dataDir + "/DBBackup/Mirkado.Fdb", "target_company.sql");
-    createDatabase(dataDir + "/DBBackup/Resim.Fdb", "target_picture.sql");
+    createDatabase(dataDir + "/Sirket.FDB", "target_registry.sql", indexes);
+    createDatabase(dataDir + "/DBBackup/Mirkado.Fdb", "target_company.sql", indexes);
+    createDatabase(dataDir + "/DBBackup/Resim.Fdb", "target_picture.sql", indexes);
 }
 
 std::string w(const std::string& utf8) { return db::codepage::fromUtf8(utf8); }

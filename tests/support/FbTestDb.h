@@ -31,8 +31,13 @@ std::vector<std::string> testParams();
 // The statements of a script: comments dropped, split at semicolons outside quotes.
 std::vector<std::string> splitSql(const std::string& script);
 
-// Creates the database `path` from testdata/<script> (built once per test program, then copied).
-void createDatabase(const std::string& path, const std::string& script);
+// The indexes of a database made from a schema script: all it declares, or only its primary keys and unique
+// constraints (an old installation or a template that never got the secondary indexes).
+enum class Indexes { Declared, KeysOnly };
+
+// Creates the database `path` from testdata/<script> (built once per test program, then copied), with forced
+// writes on, as a database made by CREATE DATABASE has them.
+void createDatabase(const std::string& path, const std::string& script, Indexes indexes = Indexes::Declared);
 
 // Runs statements (a script text) on a database and commits.
 void execSql(const std::string& path, const std::string& sql);
@@ -48,7 +53,7 @@ std::int64_t count(const std::string& path, const std::string& table, const std:
 // A Mirkado 4 DATA folder: Sirket.GDB, and per company code a folder with an empty MIRKADO.GDB.
 void makeMirkadoData(const std::string& dataDir, const std::vector<std::string>& companyCodes);
 // A Selvanto 5 DATA folder: an empty Sirket.FDB and the templates DBBackup/Mirkado.Fdb, DBBackup/Resim.Fdb.
-void makeSelvantoData(const std::string& dataDir);
+void makeSelvantoData(const std::string& dataDir, Indexes indexes = Indexes::Declared);
 
 // Windows-1254 from UTF-8, for writing Turkish test values.
 std::string w(const std::string& utf8);

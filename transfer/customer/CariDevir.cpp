@@ -1,7 +1,6 @@
 // Opening entries: an old customer balance arrives in the target as "Devir" records of CARIHR, one per side
 // and currency, built for the card that is current in Cari5_Ds.
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,10 +11,12 @@ namespace transfer {
 
 namespace {
 
-// doviz.DB is read sequentially; a currency code is looked up once per company, not once per entry.
+// doviz.DB has no index to look a code up by: it is read once per company, keeping the first row of each
+// code, instead of once per code or per entry.
 struct ParadoxRates {
     std::string folder;
-    std::map<std::string, std::optional<std::pair<db::Value, db::Value>>> byCode;
+    bool read = false;
+    std::map<std::string, std::pair<db::Value, db::Value>> byCode;
 };
 ParadoxRates& paradoxRates() {
     static ParadoxRates rates;
@@ -28,6 +29,7 @@ namespace customer {
 void forgetParadoxRates() {
     paradoxRates().byCode.clear();
     paradoxRates().folder.clear();
+    paradoxRates().read = false;
 }
 }  // namespace customer
 
@@ -66,24 +68,17 @@ void CariDovizKuruAl(Context& ctx, Source source) {
     }
     db::paradox::Table& table = ctx.dm.Doviz_T;
     ParadoxRates& cache = paradoxRates();
-    if (cache.folder != table.folder()) {
+    if (!cache.read || cache.folder != table.folder()) {
         cache.byCode.clear();
         cache.folder = table.folder();
+        for (table.first(); !table.eof(); table.next())
+            cache.byCode.try_emplace(table.asString("SIMGE"), table.value("ALIS"), table.value("SATIS"));
+        cache.read = true;
     }
     auto it = cache.byCode.find(code);
-    if (it == cache.byCode.end()) {
-        std::optional<std::pair<db::Value, db::Value>> found;
-        for (table.first(); !table.eof(); table.next()) {
-            if (table.asString("SIMGE") == code) {
-                found.emplace(table.value("ALIS"), table.value("SATIS"));
-                break;
-            }
-        }
-        it = cache.byCode.emplace(code, std::move(found)).first;
-    }
-    if (!it->second) return;
-    hr.set("DVZ_ALIS", it->second->first);
-    hr.set("DVZ_SATIS", it->second->second);
+    if (it == cache.byCode.end()) return;
+    hr.set("DVZ_ALIS", it->second.first);
+    hr.set("DVZ_SATIS", it->second.second);
 }
 
 void CariHrTutarDagit(Context& ctx, Source source) {

@@ -1,6 +1,8 @@
 // Hotel data of the InterBase source. Rows keep their keys, so the references between the hotel tables
 // (a folio's reservation, a maintenance record's room) still hold; the target generators then move past them.
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "db/Layouts.h"
 #include "transfer/Transfers.h"
@@ -40,10 +42,15 @@ void IBOtelBilgiAktar(Context& ctx) {
                                          " tablosunda " + column +
                                          " sütunu yok; otel bilgileri eksik aktarılmasın diye işlem durduruldu.\r\n"
                                          "Lütfen eski programınızın veritabanını kontrol ediniz.");
+        // The columns are looked up once per table, not once per row.
+        std::vector<std::pair<std::size_t, std::size_t>> copied;  // source index, target index
+        for (const auto& column : layout)
+            if (dst.hasColumn(column))
+                copied.emplace_back(static_cast<std::size_t>(src.indexOf(column)),
+                                    static_cast<std::size_t>(dst.indexOf(column)));
         while (!src.eof()) {
             dst.append();
-            for (const auto& column : layout)
-                if (dst.hasColumn(column)) dst.set(column, src.value(column));
+            for (const auto& [from, to] : copied) dst.set(to, src.value(from));
             dst.post();
             src.next();
             ctx.progressStep();
