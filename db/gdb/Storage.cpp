@@ -16,6 +16,8 @@ using detail::u16;
 using detail::u32;
 
 constexpr unsigned kRawHeader = 1024;  // the smallest page size holds the whole header
+// A record is at most 64 KB; anything longer is damage, not data.
+constexpr std::size_t kMaxRecord = 1u << 17;
 
 bool knownPageSize(unsigned size) {
     switch (size) {
@@ -263,19 +265,17 @@ bool Storage::version(Slot slot, VersionHeader& out) {
 
 void Storage::decompress(const unsigned char* in, std::size_t length, std::vector<unsigned char>& out,
                          std::uint32_t pageNo) {
-    // A record is at most 64 KB; anything longer is damage, not data.
-    constexpr std::size_t kLimit = 1u << 17;
     const unsigned char* end = in + length;
     while (in < end) {
         const int n = static_cast<signed char>(*in++);
         if (n < 0) {
             if (in >= end) damaged(pageNo, "sıkıştırılmış kayıt yarıda kesilmiş");
-            if (out.size() + static_cast<std::size_t>(-n) > kLimit) damaged(pageNo, "kayıt çok uzun");
+            if (out.size() + static_cast<std::size_t>(-n) > kMaxRecord) damaged(pageNo, "kayıt çok uzun");
             out.insert(out.end(), static_cast<std::size_t>(-n), *in++);
         } else {
             if (static_cast<std::size_t>(end - in) < static_cast<std::size_t>(n))
                 damaged(pageNo, "sıkıştırılmış kayıt yarıda kesilmiş");
-            if (out.size() + static_cast<std::size_t>(n) > kLimit) damaged(pageNo, "kayıt çok uzun");
+            if (out.size() + static_cast<std::size_t>(n) > kMaxRecord) damaged(pageNo, "kayıt çok uzun");
             out.insert(out.end(), in, in + n);
             in += n;
         }
@@ -311,22 +311,25 @@ void Storage::versionData(Slot slot, std::vector<unsigned char>& out, const std:
     }
     if (!prior) return;
 
+    // The differences turn the newer version into the older one. The older one may be the longer (a column
+    // dropped in between): its tail then comes as bytes of the differences, past the end of the newer one.
     out = *prior;
     std::size_t pos = 0;
     const unsigned char* d = differences.data();
     const unsigned char* end = d + differences.size();
-    while (d < end && pos < out.size()) {
+    while (d < end) {
         const int n = static_cast<signed char>(*d++);
         if (n > 0) {
-            if (pos + n > out.size() || end - d < n) damaged(slot.page, "fark kaydı kayda sığmıyor");
+            if (end - d < n || pos + n > kMaxRecord) damaged(slot.page, "fark kaydı kayda sığmıyor");
+            if (pos + n > out.size()) out.resize(pos + n);
             std::memcpy(out.data() + pos, d, static_cast<std::size_t>(n));
             pos += n;
             d += n;
         } else {
+            if (pos + static_cast<std::size_t>(-n) > out.size()) damaged(slot.page, "fark kaydı kayda sığmıyor");
             pos += static_cast<std::size_t>(-n);
         }
     }
-    if (pos > out.size() || d < end) damaged(slot.page, "fark kaydı kayda sığmıyor");
     out.resize(pos);
 }
 

@@ -1,0 +1,343 @@
+#include "GdbTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "db/Value.h"
+#include "db/gdb/Dump.h"
+
+namespace gdbtest {
+
+namespace {
+
+using db::gdb::Column;
+using db::gdb::Physical;
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '|': out += "\\|"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string fingerprint(const std::string& bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "#%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+bool binaryBlob(const Column& c) { return c.physical == Physical::Blob && c.subType != 1; }
+bool scaledInteger(const Column& c) {
+    return (c.physical == Physical::SmallInt || c.physical == Physical::Integer || c.physical == Physical::BigInt) &&
+           c.physicalScale != 0;
+}
+bool delivered(const Column& c) { return !c.computed && !c.array && c.physical != Physical::Unsupported; }
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string shortestFloat(float f) {
+    char buf[32];
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
+    return buf;
+}
+
+std::string clock(const db::Time& t) {
+    char buf[32];
+    if (t.fraction)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%04d", t.hour, t.minute, t.second, t.fraction);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
+// One value as the engine hands it over, in the dump's words.
+std::string engineText(const Column& c, const db::Value& v) {
+    if (db::isNull(v)) return "NULL";
+    switch (c.physical) {
+        case Physical::Char:
+        case Physical::Varchar: return escape(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
+        case Physical::Blob:
+            if (c.subType == 1) return escape(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
+            return "<" + std::to_string(std::get<std::string>(v).size()) + " bytes>";
+        case Physical::SmallInt:
+        case Physical::Integer:
+        case Physical::BigInt:
+            // Scaled numbers come as the engine's own exact text of them.
+            if (auto s = std::get_if<std::string>(&v)) return *s;
+            return std::to_string(std::get<std::int64_t>(v));
+        case Physical::Float: return shortestFloat(static_cast<float>(std::get<double>(v)));
+        case Physical::Double: return db::formatNumber(std::get<double>(v));
+        case Physical::Date: return db::formatDate(std::get<db::Date>(v));
+        case Physical::Time: return clock(std::get<db::Time>(v));
+        case Physical::Timestamp: {
+            const auto& ts = std::get<db::Timestamp>(v);
+            return db::formatDate(ts.date) + " " + clock(ts.time);
+        }
+        case Physical::Boolean: return std::get<std::int64_t>(v) ? "T" : "F";
+        case Physical::Unsupported: return "NULL";
+    }
+    return "?";
+}
+
+std::vector<std::string> params(const std::string& lcCtype) {
+    return {"lc_ctype=" + lcCtype, "user_name=SYSDBA", "password=masterkey"};
+}
+
+}  // namespace
+
+std::vector<std::string> readerRows(db::gdb::Database& db, const db::gdb::Table& table) {
+    std::vector<std::string> out;
+    std::vector<db::gdb::Cell> row;
+    auto cursor = db.rows(table);
+    while (cursor.next(row)) {
+        std::string line = db::gdb::dump::rowLine(table, row);
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            if (binaryBlob(table.columns[i]) && !row[i].null) line += fingerprint(row[i].bytes);
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<std::string> engineRows(const std::string& path, const db::gdb::Table& table) {
+    std::string select;
+    for (const auto& c : table.columns) {
+        if (!select.empty()) select += ", ";
+        if (!delivered(c)) select += "NULL";
+        else if (scaledInteger(c)) select += "CAST(" + quoted(c.name) + " AS VARCHAR(40))";
+        else select += quoted(c.name);
+    }
+    std::vector<std::string> out;
+    auto att = attach(path, "NONE");
+    {
+        db::fb::Transaction tr(*att);
+        db::fb::Statement stmt(*att, tr, "SELECT " + select + " FROM " + quoted(table.name));
+        auto cursor = stmt.openCursor(tr);
+        std::vector<db::Value> row;
+        while (cursor->fetch(row)) {
+            std::string line, prints;
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                if (i) line += '|';
+                line += engineText(table.columns[i], row[i]);
+                if (binaryBlob(table.columns[i]) && !db::isNull(row[i])) prints += fingerprint(std::get<std::string>(row[i]));
+            }
+            out.push_back(line + prints);
+        }
+        cursor->close();
+        tr.commit();
+    }
+    att->detach();
+    return out;
+}
+
+std::vector<std::string> readerGenerators(db::gdb::Database& db) {
+    std::vector<std::string> out;
+    for (const auto& g : db.generators()) out.push_back(g.name + "=" + std::to_string(g.value));
+    return out;
+}
+
+std::vector<std::string> engineGenerators(const std::string& path) {
+    std::vector<std::string> names, out;
+    auto att = attach(path, "NONE");
+    {
+        db::fb::Transaction tr(*att);
+        {
+            db::fb::Statement stmt(*att, tr,
+                                   "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+            auto cursor = stmt.openCursor(tr);
+            std::vector<db::Value> row;
+            while (cursor->fetch(row)) names.push_back(std::get<std::string>(row[0]));
+            cursor->close();
+        }
+        for (const auto& n : names) {
+            db::fb::Statement stmt(*att, tr, "SELECT GEN_ID(" + quoted(n) + ", 0) FROM RDB$DATABASE");
+            std::vector<db::Value> row;
+            stmt.execute(tr, {}, &row);
+            out.push_back(n + "=" + std::to_string(std::get<std::int64_t>(row[0])));
+        }
+        tr.commit();
+    }
+    att->detach();
+    return out;
+}
+
+std::vector<std::string> engineTables(const std::string& path) {
+    std::vector<std::string> out;
+    auto att = attach(path, "NONE");
+    {
+        db::fb::Transaction tr(*att);
+        db::fb::Statement stmt(*att, tr,
+                               "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                               "AND RDB$VIEW_BLR IS NULL AND RDB$EXTERNAL_FILE IS NULL ORDER BY 1");
+        auto cursor = stmt.openCursor(tr);
+        std::vector<db::Value> row;
+        while (cursor->fetch(row)) out.push_back(std::get<std::string>(row[0]));
+        cursor->close();
+        tr.commit();
+    }
+    att->detach();
+    return out;
+}
+
+std::unique_ptr<db::fb::Attachment> create(const std::string& path, const NewDatabase& how) {
+    db::fb::AttachOptions o;
+    o.params = params("UTF8");
+    // Old record versions and those of transactions rolled back stay where they are for the reader.
+    o.params.push_back("no_garbage_collect");
+    o.params.push_back("config=GCPolicy=cooperative");
+    o.pageSize = how.pageSize;
+    o.dialect = how.dialect;
+    o.defaultCharset = how.charset;
+    // Test databases are rebuilt, never recovered: no waiting for the disk at every commit.
+    o.forcedWrites = false;
+    return db::fb::Attachment::create(path, o);
+}
+
+std::unique_ptr<db::fb::Attachment> attach(const std::string& path, const std::string& lcCtype) {
+    db::fb::AttachOptions o;
+    o.params = params(lcCtype);
+    return db::fb::Attachment::open(path, o);
+}
+
+void exec(db::fb::Attachment& att, db::fb::Transaction& tr, const std::vector<std::string>& sql, unsigned dialect) {
+    for (const auto& s : sql) {
+        try {
+            db::fb::executeImmediate(att, tr, s, dialect);
+        } catch (const db::fb::Error& e) {
+            throw db::fb::Error(std::string(e.what()) + "\nin: " + s);
+        }
+    }
+}
+
+void exec(db::fb::Attachment& att, const std::vector<std::string>& sql, unsigned dialect) {
+    for (const auto& s : sql) {
+        db::fb::Transaction tr(att);
+        exec(att, tr, {s}, dialect);
+        tr.commit();
+    }
+}
+
+std::string incompressible(std::size_t length, unsigned seed) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    out.reserve(length);
+    std::uint64_t s = 0x9E3779B97F4A7C15ULL ^ seed;
+    while (out.size() < length) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        const char c = letters[s % 62];
+        if (!out.empty() && out.back() == c) continue;
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> isqlStatements(const std::string& script) {
+    std::vector<std::string> out;
+    std::string term = ";", cur;
+    auto flush = [&] {
+        std::size_t b = cur.find_first_not_of(" \r\n\t");
+        if (b == std::string::npos) {
+            cur.clear();
+            return;
+        }
+        std::string s = cur.substr(b);
+        cur.clear();
+        std::string upper;
+        for (char c : s) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.rfind("SET TERM", 0) == 0) {
+            std::istringstream in(s.substr(8));
+            in >> term;
+            return;
+        }
+        if (upper.rfind("SET SQL DIALECT", 0) == 0 || upper.rfind("SET NAMES", 0) == 0 ||
+            upper.rfind("SET AUTODDL", 0) == 0 || upper.rfind("SET ECHO", 0) == 0 || upper.rfind("COMMIT", 0) == 0 ||
+            upper.rfind("CREATE DATABASE", 0) == 0)
+            return;
+        out.push_back(s);
+    };
+    bool quote = false;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (!quote && c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+            const auto end = script.find("*/", i + 2);
+            i = end == std::string::npos ? script.size() : end + 1;
+            cur += ' ';
+            continue;
+        }
+        if (!quote && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n') ++i;
+            cur += '\n';
+            continue;
+        }
+        if (c == '\'') quote = !quote;
+        // SET TERM itself ends with the terminator in force before it.
+        if (!quote && script.compare(i, term.size(), term) == 0) {
+            flush();
+            i += term.size() - 1;
+            continue;
+        }
+        cur += c;
+    }
+    flush();
+    return out;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void setTransactionState(const std::string& path, std::uint64_t transaction, unsigned state) {
+    std::string file = fileBytes(path);
+    ASSERT_GE(file.size(), 1024u);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(file[at]) | (static_cast<unsigned char>(file[at + 1]) << 8));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    const unsigned pageSize = u16(16);
+    // The inventory's pages form a chain; its first page is the one no other names as next.
+    std::map<std::uint32_t, std::uint32_t> next;
+    std::map<std::uint32_t, bool> named;
+    for (std::size_t p = 0; p * pageSize < file.size(); ++p) {
+        if (file[p * pageSize] != 3) continue;
+        next[static_cast<std::uint32_t>(p)] = u32(p * pageSize + 16);
+        named[u32(p * pageSize + 16)] = true;
+    }
+    std::uint32_t page = 0;
+    for (const auto& [p, n] : next)
+        if (!named.count(p)) page = p;
+    ASSERT_NE(page, 0u) << "no transaction inventory page in " << path;
+    const std::uint64_t perPage = static_cast<std::uint64_t>(pageSize - 20) * 4;
+    for (std::uint64_t seq = transaction / perPage; seq > 0; --seq) page = next[page];
+    const std::uint64_t at = static_cast<std::uint64_t>(page) * pageSize + 20 + (transaction % perPage) / 4;
+    const unsigned shift = static_cast<unsigned>(transaction % 4) * 2;
+    file[at] = static_cast<char>((static_cast<unsigned char>(file[at]) & ~(3u << shift)) | (state << shift));
+    if (state != 3 && u32(28) > transaction) {
+        for (int k = 0; k < 4; ++k) file[28 + k] = static_cast<char>((transaction >> (8 * k)) & 0xFF);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+}
+
+}  // namespace gdbtest
