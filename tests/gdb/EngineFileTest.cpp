@@ -92,6 +92,12 @@ void blobsTable(db::fb::Attachment& att) {
                {std::int64_t{5}, db::kNull, bytesPattern(5'500'000, 5)},
                {std::int64_t{6}, incompressible(4'500'000, 6), db::kNull},
            });
+    // Stream blobs, written without segment lengths, of each level as well.
+    for (int id = 7; id <= 9; ++id) {
+        const std::size_t size = id == 7 ? 1000 : id == 8 ? 200'000 : 5'000'000;
+        insertStreamBlob(att, tr, "INSERT INTO BLOBS (ID, BB) VALUES (?, ?)", id, bytesPattern(size, id));
+        insertStreamBlob(att, tr, "INSERT INTO BLOBS (ID, BT) VALUES (?, ?)", id + 10, incompressible(size, id));
+    }
     tr.commit();
 }
 
@@ -250,3 +256,91 @@ TEST_P(EngineMadeDatabase, EveryTableAndGeneratorReadsAsTheEngineReadsIt) {
 
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, EngineMadeDatabase, ::testing::Values(4096u, 16384u));
+
+// A dialect-1 database keeps its DATE as a timestamp and its NUMERIC of more than 9 digits as a double.
+TEST(EngineMadeDatabase, DialectOneTypesReadAsTheEngineReadsThem) {
+    testsupport::TempDir tmp;
+    const std::string path = tmp / "dialect1.gdb";
+    {
+        NewDatabase how;
+        how.dialect = 1;
+        auto att = create(path, how);
+        exec(*att,
+             {"CREATE TABLE D1 (ID INTEGER, DT DATE, N152 NUMERIC(15,2), N92 NUMERIC(9,2), D184 DECIMAL(18,4), "
+              "DP DOUBLE PRECISION, V VARCHAR(10))",
+              "INSERT INTO D1 VALUES (1, '29-FEB-2004 13:45:56', 1234567890123.45, 1234567.89, 12345678901234.5678, 1.5, 'a')",
+              "INSERT INTO D1 VALUES (2, '1-JAN-1900', -0.01, -0.01, -0.0001, -2.5, '')",
+              "INSERT INTO D1 (ID) VALUES (3)"},
+             1);
+        att->detach();
+    }
+    db::gdb::Database db(path);
+    EXPECT_FALSE(db.info().dialect3);
+    const auto* t = db.table("D1");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(db::gdb::dump::headerLine(db.info(), *t, 3),
+              "# 3 records; ODS 12.0 table D1 columns ID:INTEGER,DT:TIMESTAMP,N152:DOUBLE PRECISION,N92:NUMERIC(9,2),"
+              "D184:DOUBLE PRECISION,DP:DOUBLE PRECISION,V:VARCHAR(10) CHARACTER SET NONE");
+    const auto rows = readerRows(db, *t);
+    EXPECT_EQ(rows, (std::vector<std::string>{"1|2004-02-29 13:45:56|1234567890123.45|1234567.89|12345678901234.568|1.5|a",
+                                              "2|1900-01-01 00:00:00|-0.01|-0.01|-1e-04|-2.5|",
+                                              "3|NULL|NULL|NULL|NULL|NULL|NULL"}));
+    EXPECT_EQ(rows, engineRows(path, *t));
+}
+
+// A transaction in limbo (prepared by a two-phase commit that never finished) counts as not committed: the
+// version before it is read, and the reader says so once. A dead transaction is passed over in silence.
+TEST(EngineMadeDatabase, VersionsOfATransactionInLimboAreNotCommittedAndTheReaderSaysSo) {
+    testsupport::TempDir tmp;
+    const std::string path = tmp / "limbo.fdb";
+    std::int64_t pending = 0;
+    {
+        auto att = create(path);
+        exec(*att, {"CREATE TABLE L (ID INTEGER, NAME VARCHAR(20), AMOUNT INTEGER, NOTE VARCHAR(500))",
+                    "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10) DO BEGIN "
+                    "INSERT INTO L VALUES (:I, 'row ' || :I, :I * 10, LPAD('', 400, 'n' || :I)); I = I + 1; END END"});
+        db::fb::TransactionOptions snapshot;
+        snapshot.readCommitted = false;
+        db::fb::Transaction older(*att, snapshot);
+        db::fb::Transaction tr(*att);
+        {
+            db::fb::Statement stmt(*att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+            std::vector<db::Value> row;
+            stmt.execute(tr, {}, &row);
+            pending = std::get<std::int64_t>(row[0]);
+        }
+        exec(*att, tr,
+             {"UPDATE L SET AMOUNT = -1 WHERE ID <= 3", "DELETE FROM L WHERE ID = 4",
+              "INSERT INTO L (ID, NAME) VALUES (11, 'pending')"});
+        tr.commit();
+        older.commit();
+        att->detach();
+    }
+    const std::string limbo = tmp / "limbo-copy.fdb", dead = tmp / "dead-copy.fdb";
+    fs::copy_file(path, limbo);
+    fs::copy_file(path, dead);
+    setTransactionState(limbo, static_cast<std::uint64_t>(pending), 1);
+    setTransactionState(dead, static_cast<std::uint64_t>(pending), 2);
+
+    std::vector<std::string> fromLimbo, fromDead;
+    {
+        db::gdb::Database db(limbo);
+        fromLimbo = readerRows(db, *db.table("L"));
+        ASSERT_EQ(db.notes().size(), 1u);
+        const std::string& note = db.notes()[0];
+        EXPECT_EQ(note.rfind(limbo + ": L tablosundaki", 0), 0u) << note;
+        EXPECT_NE(note.find("(limbo) " + std::to_string(pending) + " numaralı işlem"), std::string::npos) << note;
+        EXPECT_NE(note.find("onaylanmamış sayıldı"), std::string::npos) << note;
+    }
+    {
+        db::gdb::Database db(dead);
+        fromDead = readerRows(db, *db.table("L"));
+        EXPECT_TRUE(db.notes().empty());
+    }
+    ASSERT_EQ(fromLimbo.size(), 10u);
+    EXPECT_EQ(fromLimbo[0].substr(0, 12), "1|row 1|10|n");
+    EXPECT_EQ(fromLimbo[3].substr(0, 12), "4|row 4|40|n");
+    EXPECT_EQ(fromLimbo, fromDead);
+    db::gdb::Database db(dead);
+    EXPECT_EQ(fromDead, engineRows(dead, *db.table("L")));
+}

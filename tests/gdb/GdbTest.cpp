@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <firebird/Interface.h>
 
 #include "db/Value.h"
 #include "db/gdb/Dump.h"
@@ -233,6 +236,47 @@ void exec(db::fb::Attachment& att, const std::vector<std::string>& sql, unsigned
         exec(att, tr, {s}, dialect);
         tr.commit();
     }
+}
+
+void insertStreamBlob(db::fb::Attachment& att, db::fb::Transaction& tr, const std::string& sql, int id,
+                      const std::string& bytes) {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    IStatus* raw = master->getStatus();
+    ThrowStatusWrapper st(raw);
+    try {
+        const unsigned char bpb[] = {isc_bpb_version1, isc_bpb_type, 1, isc_bpb_type_stream};
+        ISC_QUAD blobId{};
+        IBlob* blob = att.raw()->createBlob(&st, tr.raw(), &blobId, sizeof bpb, bpb);
+        for (std::size_t at = 0; at < bytes.size(); at += 30000)
+            blob->putSegment(&st, static_cast<unsigned>(std::min<std::size_t>(30000, bytes.size() - at)), bytes.data() + at);
+        blob->close(&st);
+        // The message: ID INTEGER, then the blob's id, each with its null flag.
+        IMetadataBuilder* b = master->getMetadataBuilder(&st, 2);
+        b->setType(&st, 0, SQL_LONG);
+        b->setLength(&st, 0, sizeof(ISC_LONG));
+        b->setType(&st, 1, SQL_BLOB);
+        b->setLength(&st, 1, sizeof(ISC_QUAD));
+        IMessageMetadata* meta = b->getMetadata(&st);
+        b->release();
+        std::vector<unsigned char> msg(meta->getMessageLength(&st), 0);
+        const ISC_LONG idValue = id;
+        std::memcpy(msg.data() + meta->getOffset(&st, 0), &idValue, sizeof idValue);
+        std::memcpy(msg.data() + meta->getOffset(&st, 1), &blobId, sizeof blobId);
+        try {
+            att.raw()->execute(&st, tr.raw(), 0, sql.c_str(), 3, meta, msg.data(), nullptr, nullptr);
+        } catch (...) {
+            meta->release();
+            throw;
+        }
+        meta->release();
+    } catch (const FbException& e) {
+        char text[1024];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        raw->dispose();
+        throw db::fb::Error(text);
+    }
+    raw->dispose();
 }
 
 std::string incompressible(std::size_t length, unsigned seed) {

@@ -40,6 +40,11 @@ void exec(db::fb::Attachment& att, db::fb::Transaction& tr, const std::vector<st
 // Runs statements, each in a transaction of its own, committed.
 void exec(db::fb::Attachment& att, const std::vector<std::string>& sql, unsigned dialect = 3);
 
+// Runs `sql` (an INSERT with the parameters ID INTEGER, then a blob) with a stream blob of `bytes`, the kind
+// some client libraries write instead of a blob of segments.
+void insertStreamBlob(db::fb::Attachment& att, db::fb::Transaction& tr, const std::string& sql, int id,
+                      const std::string& bytes);
+
 // A text without runs of one byte, so that the engine's run-length compression leaves it as long as it is;
 // the same for the same seed.
 std::string incompressible(std::size_t length, unsigned seed);
