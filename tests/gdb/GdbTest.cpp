@@ -336,8 +336,8 @@ std::vector<std::string> isqlStatements(const std::string& script) {
         if (c == '\'') quote = !quote;
         // SET TERM itself ends with the terminator in force before it.
         if (!quote && script.compare(i, term.size(), term) == 0) {
-            flush();
             i += term.size() - 1;
+            flush();
             continue;
         }
         cur += c;
