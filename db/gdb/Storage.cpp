@@ -356,14 +356,19 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
     if (flags & kDamaged) damaged(dataPage, std::to_string(number) + " numaralı blob bozuk olarak işaretlenmiş");
     const unsigned level = h[12];
     const std::uint32_t total = u32(h + 20);
+    // What the blob's pages hold: its bytes, and for a blob of segments two bytes of length before each one.
+    const std::uint64_t stored = (flags & kStreamBlob) ? total : total + 2ull * u32(h + 16);
+    const std::string which = std::to_string(number) + " numaralı blob";
+    if (level > 0 && stored > pageCount_ * info_.pageSize) damaged(dataPage, which + " dosyadan uzun");
     std::vector<unsigned char> head(h + 28, h + length);  // the page may leave the cache below
 
     std::string raw;
+    if (level > 0) raw.reserve(static_cast<std::size_t>(stored));
     auto appendDataPage = [&](std::uint32_t n) {
         const unsigned char* b = page(n, kBlobPage);
         const unsigned len = u16(b + 24);
         if (28u + len > info_.pageSize) damaged(n, "blob sayfasının uzunluğu sayfayı aşıyor");
-        if (raw.size() + len > (std::size_t{1} << 31)) damaged(n, "blob çok uzun");
+        if (raw.size() + len > stored) damaged(n, which + " başlığında yazandan uzun");
         raw.append(reinterpret_cast<const char*>(b + 28), len);
     };
     if (level == 0) {
@@ -380,8 +385,9 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
             for (std::uint32_t n : pages) appendDataPage(n);
         }
     } else {
-        damaged(dataPage, std::to_string(number) + " numaralı blobun düzeyi (" + std::to_string(level) + ") geçersiz");
+        damaged(dataPage, which + "un düzeyi (" + std::to_string(level) + ") geçersiz");
     }
+    if (level > 0 && raw.size() != stored) damaged(dataPage, which + "un sayfaları eksik");
 
     if (flags & kStreamBlob) {
         if (raw.size() > total) raw.resize(total);
@@ -394,7 +400,7 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
     while (i + 2 <= raw.size()) {
         const unsigned n = u16(reinterpret_cast<const unsigned char*>(raw.data() + i));
         i += 2;
-        if (n > raw.size() - i) damaged(dataPage, std::to_string(number) + " numaralı blobun bir parçası eksik");
+        if (n > raw.size() - i) damaged(dataPage, which + "un bir parçası eksik");
         out.append(raw, i, n);
         i += n;
     }
