@@ -126,7 +126,9 @@ TEST(DamagedFile, StopsWithAMessageNamingTheFileAndThePage) {
         } catch (const db::gdb::Error& e) {
             const std::string m = e.what();
             EXPECT_EQ(m.rfind(path + " veritabanı bozuk: ", 0), 0u) << m;
-            if (page) EXPECT_NE(m.find(" " + std::to_string(page) + " numaralı sayfa okunamıyor"), std::string::npos) << m;
+            if (page) {
+                EXPECT_NE(m.find(" " + std::to_string(page) + " numaralı sayfa okunamıyor"), std::string::npos) << m;
+            }
             EXPECT_NE(m.find(c.said), std::string::npos) << m;
             EXPECT_NE(m.find("gfix"), std::string::npos) << "what the operator can do: " << m;
         }

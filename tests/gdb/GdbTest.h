@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "db/fb/Firebird.h"
+#include "OldFiles.h"
 #include "db/gdb/Database.h"
 
 namespace gdbtest {
+
+using testsupport::fileBytes;
+using testsupport::setTransactionState;
 
 // Every row of a table as the reader delivers it: db::gdb::dump's line, then for each binary blob a
 // fingerprint of its bytes (the dump shows only their count).
@@ -52,12 +56,5 @@ std::string incompressible(std::size_t length, unsigned seed);
 // The statements of an isql script: comments dropped, SET TERM followed, isql's own commands (SET, COMMIT,
 // CREATE DATABASE) left out.
 std::vector<std::string> isqlStatements(const std::string& script);
-
-// Sets the state of a transaction in the transaction inventory of a database file (the engine is not attached):
-// 0 active, 1 limbo, 2 dead, 3 committed. The oldest interesting transaction of the header is moved back to
-// it, as the engine keeps it for every transaction not committed.
-void setTransactionState(const std::string& path, std::uint64_t transaction, unsigned state);
-
-std::string fileBytes(const std::string& path);
 
 }  // namespace gdbtest

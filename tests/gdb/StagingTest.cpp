@@ -50,9 +50,10 @@ TEST_P(StagedRealFile, ReadsBackThroughTheEngineAsTheReaderReadsTheOldFile) {
     for (const auto& n : result.notes) EXPECT_NE(n.find("bir dizi (array)"), std::string::npos) << n;
     EXPECT_EQ(result.notes.size(), GetParam() == "ods11_1-EMPLOYEE.GDB" ? 2u : 0u);
     // Computed columns are declared again and compute in the copy.
-    if (GetParam() == "ods11_1-EMPLOYEE.GDB")
+    if (GetParam() == "ods11_1-EMPLOYEE.GDB") {
         EXPECT_EQ(db::asString(testsupport::scalar(request.target, "SELECT FULL_NAME FROM EMPLOYEE WHERE EMP_NO = 2")),
                   "Nelson, Robert");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StagedRealFile,

@@ -12,8 +12,11 @@
 #include <sstream>
 
 #include "FbTestDb.h"
+#include "OldFiles.h"
 #include "ScriptedOperator.h"
 #include "app/run/Upgrade.h"
+#include "db/fb/Firebird.h"
+#include "db/gdb/Database.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -122,7 +125,8 @@ TEST_F(OldDatabaseRun, WhatTheReaderCouldNotCopyIsReportedWithTheSummary) {
 
 namespace {
 
-int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env) {
+int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
+               const std::string& output = "/dev/null") {
     pid_t pid = ::fork();
     if (pid == 0) {
         int in[2];
@@ -130,7 +134,7 @@ int runProgram(const std::vector<std::string>& args, const std::string& input, c
         if (::write(in[1], input.data(), input.size()) < 0) ::_exit(126);
         ::close(in[1]);
         ::dup2(in[0], 0);
-        std::freopen("/dev/null", "w", stdout);
+        std::freopen(output.c_str(), "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
@@ -199,4 +203,87 @@ TEST(ReaderPath, GivesTheTargetsTheEnginePathGives) {
         const auto reader = contents(tmp / "reader/" + rel, tmp / "reader");
         EXPECT_EQ(engine, reader);
     }
+}
+
+// A card changed by a transaction whose commit the old server left unfinished (in limbo): the run reads the
+// card as it was before and says so in the completion details and in the batch command's output.
+TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) {
+    const std::string company = src + "/ABC/MIRKADO.GDB";
+    std::int64_t pending = 0;
+    {
+        db::fb::AttachOptions o;
+        o.params = testParams();
+        // The older version stays on the page, as on a server that never cleaned it up.
+        o.params.push_back("no_garbage_collect");
+        o.params.push_back("config=GCPolicy=cooperative");
+        auto att = db::fb::Attachment::open(company, o);
+        db::fb::TransactionOptions snapshot;
+        snapshot.readCommitted = false;
+        db::fb::Transaction older(*att, snapshot);
+        db::fb::Transaction tr(*att);
+        {
+            db::fb::Statement stmt(*att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+            std::vector<db::Value> row;
+            stmt.execute(tr, {}, &row);
+            pending = std::get<std::int64_t>(row[0]);
+        }
+        db::fb::executeImmediate(*att, tr, "UPDATE CARI SET ADI = 'Yeni' WHERE BLCRKODU = 1");
+        tr.commit();
+        older.commit();
+        att->detach();
+    }
+    setTransactionState(company, static_cast<std::uint64_t>(pending), 1);
+    const std::string other = tmp / "SELVANTO5-batch";
+    makeSelvantoData(other);
+
+    ::setenv("SELVANTO_GDB_READER", "1", 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("SELVANTO_GDB_READER");
+    ASSERT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(db::asString(scalar(dst + "/ABC/2004/Mirkado.FDB", "SELECT ADI FROM CARI")), "Bir");
+    ASSERT_EQ(up.notes().size(), 1u);
+    const std::string& note = up.notes()[0];
+    EXPECT_EQ(note.rfind(company + ": CARI tablosundaki", 0), 0u) << note;
+    EXPECT_NE(note.find("(limbo) " + std::to_string(pending) + " numaralı işlem"), std::string::npos) << note;
+    EXPECT_NE(op.completionDetails.find(note), std::string::npos) << op.completionDetails;
+
+    const std::string bin = SELVANTO_BINARY_DIR;
+    ASSERT_EQ(runProgram({bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4", "--source", src,
+                          "--target", other},
+                         "masterkey\n", {"SELVANTO_GDB_READER=1"}, tmp / "batch.out"),
+              0);
+    EXPECT_NE(bytesOf(tmp / "batch.out").find("Not: " + note + "\n"), std::string::npos) << bytesOf(tmp / "batch.out");
+}
+
+// A damaged page of an old database ends the run with the reader's message, which names the old file (not the
+// private copy) and the page; nothing is registered and no copy is left behind.
+TEST_F(OldDatabaseRun, ADamagedPageStopsTheRunNamingTheOldFileAndThePage) {
+    const std::string company = src + "/ABC/MIRKADO.GDB";
+    unsigned relation = 0, pageSize = 0;
+    {
+        db::gdb::Database old(company);
+        relation = static_cast<unsigned>(old.table("CARI")->relationId);
+        pageSize = old.info().pageSize;
+    }
+    const std::uint32_t page = pageOfRelation(company, 5, relation);
+    ASSERT_NE(page, 0u);
+    const unsigned other = relation + 1;
+    patchFile(company, static_cast<std::uint64_t>(page) * pageSize + 20,
+              std::string{static_cast<char>(other & 0xFF), static_cast<char>(other >> 8)});
+    const std::string damaged = bytesOf(company);
+    const std::string scratch = tmp / "tmp";
+    fs::create_directories(scratch);
+
+    ::setenv("SELVANTO_GDB_READER", "1", 1);
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("TMPDIR");
+    ::unsetenv("SELVANTO_GDB_READER");
+    EXPECT_EQ(result, app::RunResult::Failed);
+    EXPECT_NE(op.allMessages().find(company + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor"),
+              std::string::npos)
+        << op.allMessages();
+    EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
+    EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
 }
