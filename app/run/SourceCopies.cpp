@@ -73,6 +73,28 @@ std::string SourceCopies::folder(const std::string& sourcePath) {
     return folder_;
 }
 
+std::string SourceCopies::refusal(const std::string& original) {
+    const std::string path = db::fsys::resolve(original);
+    if (!db::fsys::fileExists(path)) return {};  // opening it reports it, as it always has
+    auto named = [&](std::string text) {
+        for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
+            text.replace(at, path.size(), original);
+        return text;
+    };
+    try {
+        const db::gdb::FileInfo info = db::gdb::probe(path);
+        if (std::string refused = db::gdb::refusal(info, original); !refused.empty()) return refused;
+        // The reader reads the catalog now, so that damage there stops the run before anything is written;
+        // damage in a table's own pages stops it when the table is read, naming file and page just the same.
+        if (!db::gdb::engineOpens(info) || readerForEverything()) db::gdb::Database catalog(path);
+    } catch (const db::gdb::NotADatabase&) {
+        return {};
+    } catch (const db::gdb::Error& e) {
+        return named(e.what());
+    }
+    return {};
+}
+
 std::string SourceCopies::make(const std::string& original, const db::StagingRequest& what) {
     const std::string path = db::fsys::resolve(original);
     ReadLock lock(path, original);
@@ -82,8 +104,8 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     bool known = true;
     try {
         info = db::gdb::probe(path);
-    } catch (const db::gdb::Error&) {
-        known = false;  // not a database header this program knows: the engine, opening a copy, says what it is
+    } catch (const db::gdb::NotADatabase&) {
+        known = false;  // not a database header at all: the engine, opening a copy, says what it is
     }
     const std::string name = baseName(original);
     const std::string dir = folder(path);

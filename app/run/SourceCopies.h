@@ -20,6 +20,12 @@ public:
     SourceCopies(const SourceCopies&) = delete;
     SourceCopies& operator=(const SourceCopies&) = delete;
 
+    // Empty when a run can read `original`; otherwise the Turkish reason, naming it: a version neither the engine
+    // nor the reader reads, a header of an unknown page size or byte order, a file that cannot be read, or
+    // (for a file the reader reads) damage to its catalog. A file holding no database header passes: the
+    // engine says what it is.
+    static std::string refusal(const std::string& original);
+
     // A copy of `original` the embedded engine opens. The tables, lookups and columns of `what` say what
     // staging copies (its files are set here). Refuses (throws, with a Turkish message naming the file) a file in use by another
     // program, a version neither the engine nor the reader reads, and damage. A file that does not exist is

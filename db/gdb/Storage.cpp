@@ -47,7 +47,7 @@ FileInfo probe(const std::string& path) {
     ::close(fd);
     if (got < 0) throw Error(fileMessage(path, "dosya okunamadı.\r\n" + std::string(std::strerror(errno))));
     if (got < 128 || h[0] != detail::kHeaderPage)
-        throw Error(path + " dosyası bir InterBase/Firebird veritabanı değil ya da başlık sayfası bozuk.");
+        throw NotADatabase(path + " dosyası bir InterBase/Firebird veritabanı değil ya da başlık sayfası bozuk.");
 
     FileInfo info;
     info.pageSize = u16(h + 16);

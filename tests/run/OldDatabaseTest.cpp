@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FbTestDb.h"
@@ -70,31 +71,51 @@ protected:
 }  // namespace
 
 TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten) {
+    auto version = [](unsigned word, unsigned minor) {
+        return [=](const std::string& file) { stampVersion(file, word, minor); };
+    };
+    auto pageSize = [](const std::string& file) { patchFile(file, 16, std::string("\xB8\x0B", 2)); };  // 3000
+    // The first pointer page of the page list, overwritten: the catalog cannot be read.
+    auto pageList = [](const std::string& file) {
+        const std::string h = bytesOf(file).substr(0, 32);
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(h[i])); };
+        const std::uint64_t size = byte(16) | byte(17) << 8, page = byte(20) | byte(21) << 8 | byte(22) << 16;
+        patchFile(file, page * size, std::string(1, '\0'));
+    };
     struct Case {
         const char* name;
         std::string file;
-        unsigned word, minor;
+        std::function<void(const std::string&)> change;
         std::string said;
+        bool reader = false;  // every old database goes through the reader
     } cases[] = {
-        {"InterBase 5 registry", "MIRKADO4/Sirket.GDB", 9, 0, "ODS 9.0"},
-        {"InterBase 7 company database", "MIRKADO4/ABC/MIRKADO.GDB", 11, 0, "InterBase'in kendi yeni sürümlerinden"},
-        {"Firebird 4 company database", "MIRKADO4/ABC/MIRKADO.GDB", 0x800D, 0, "ODS 13.0"},
-        {"old template", "SELVANTO5/DBBackup/Mirkado.Fdb", 0x800B, 2, "ODS 11.2"},
-        {"old target registry", "SELVANTO5/Sirket.FDB", 0x800A, 1, "ODS 10.1"},
+        {"InterBase 5 registry", "MIRKADO4/Sirket.GDB", version(9, 0), "ODS 9.0"},
+        {"InterBase 7 company database", "MIRKADO4/ABC/MIRKADO.GDB", version(11, 0),
+         "InterBase'in kendi yeni sürümlerinden"},
+        {"Firebird 4 company database", "MIRKADO4/ABC/MIRKADO.GDB", version(0x800D, 0), "ODS 13.0"},
+        {"old template", "SELVANTO5/DBBackup/Mirkado.Fdb", version(0x800B, 2), "ODS 11.2"},
+        {"old target registry", "SELVANTO5/Sirket.FDB", version(0x800A, 1), "ODS 10.1"},
+        {"company database of an unknown page size", "MIRKADO4/ABC/MIRKADO.GDB", pageSize, "sayfa boyu (3000)"},
+        {"template of an unknown page size", "SELVANTO5/DBBackup/Resim.Fdb", pageSize, "sayfa boyu (3000)"},
+        {"company database whose page list is damaged", "MIRKADO4/ABC/MIRKADO.GDB", pageList,
+         "numaralı sayfa okunamıyor", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = tmp / c.file;
         const std::string saved = bytesOf(file);
-        stampVersion(file, c.word, c.minor);
+        c.change(file);
         const std::string stamped = bytesOf(file);
         const std::string sourceRegistry = bytesOf(src + "/Sirket.GDB");
+        if (c.reader) ::setenv("SELVANTO_GDB_READER", "1", 1);
 
         db::TDM dm2;
         ScriptedOperator op2;
         app::Upgrade run(dm2, op2);
         run.options = up.options;
-        EXPECT_EQ(run.Button1Click(), app::RunResult::Refused) << op2.allMessages();
+        const auto result = run.Button1Click();
+        if (c.reader) ::unsetenv("SELVANTO_GDB_READER");
+        EXPECT_EQ(result, app::RunResult::Refused) << op2.allMessages();
         ASSERT_EQ(op2.messages.size(), 1u) << op2.allMessages();
         EXPECT_NE(op2.messages[0].text.find(file), std::string::npos) << op2.messages[0].text;
         EXPECT_NE(op2.messages[0].text.find(c.said), std::string::npos) << op2.messages[0].text;
