@@ -5,7 +5,8 @@
 # SECONDS defaults to 300; BUILD_DIR to ../build-fuzz-gdb beside the clone. The kept corpus tests/fuzz/corpus-gdb/
 # is read, never written: new inputs go to BUILD_DIR/work-corpus, crashes and hangs to BUILD_DIR/findings/. Add a
 # finding to tests/fuzz/corpus-gdb/ once the reader handles it, so the replay test in the normal suite keeps it
-# fixed. One process, one core.
+# fixed. One process, one core. The timeout per input is generous (60 s): on a machine shared with other work a
+# normal input under the sanitizers has taken over 10 s of wall time.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,6 @@ mkdir -p "$build/work-corpus" "$build/findings"
     "$root/tests/fuzz/FuzzGdb.cpp" -o "$build/gdb_fuzzer"
 
 cd "$build"
-exec ./gdb_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
+exec ./gdb_fuzzer -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=131072 \
     -artifact_prefix="$build/findings/" -print_final_stats=1 ${FUZZ_OPTS:-} \
     "$build/work-corpus" "$root/tests/fuzz/corpus-gdb"

@@ -62,6 +62,8 @@ const RealFile kFiles[] = {
      {{"USUARIO", 0, "3|Joгo|24|12345|joao|1"}, {"USUARIO", 2, "5|Carlos|15|123456|carlos|3"}}},
 };
 
+void PrintTo(const RealFile& f, std::ostream* os) { *os << f.file; }
+
 class RealFileTest : public ::testing::TestWithParam<RealFile> {};
 
 }  // namespace
