@@ -111,6 +111,21 @@ void put(fb::RowWriter& w, std::size_t i, const gdb::Column& c, const gdb::Cell&
     }
 }
 
+// Whether a value reads as `text`: text without surrounding blanks, a number as its digits. A value of
+// another kind (a date, a blob) counts as matching, so that a row is rather copied whole than cut short.
+bool readsAs(const gdb::Column& c, const gdb::Cell& cell, const std::string& text) {
+    if (cell.null) return false;
+    const Value v = gdb::toValue(c, cell);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        const auto b = s->find_first_not_of(' ');
+        const auto e = s->find_last_not_of(' ');
+        return b != std::string::npos ? s->substr(b, e - b + 1) == text : text.empty();
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i) == text;
+    if (const auto* d = std::get_if<double>(&v)) return formatNumber(*d) == text;
+    return true;
+}
+
 // One database the copy is written through, with its own reader of the old file: the two workers of a copy
 // each have one, so that neither waits for the other.
 struct Channel {
@@ -273,10 +288,29 @@ private:
         bulk.autoUndo = false;
         fb::Transaction tr(*ch.db, bulk);
         fb::RowWriter writer(*ch.db, tr, "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + marks + ")", slots);
+        // Columns a row not copied whole leaves NULL, and the column that decides.
+        std::vector<bool> partOnly(job.columns.size(), false);
+        std::size_t decides = t.columns.size();
+        std::string wholeWhen;
+        if (const auto some = request_.someRowsWhole.find(t.name); some != request_.someRowsWhole.end()) {
+            for (std::size_t i = 0; i < t.columns.size(); ++i)
+                if (t.columns[i].name == some->second.column) decides = i;
+            if (decides < t.columns.size()) {
+                for (std::size_t k = 0; k < job.columns.size(); ++k) {
+                    const auto& keep = some->second.columns;
+                    partOnly[k] = std::find(keep.begin(), keep.end(), t.columns[job.columns[k]].name) == keep.end();
+                }
+                wholeWhen = some->second.value;
+            }
+        }
         std::vector<gdb::Cell> row;
         auto cursor = ch.reader.rows(t);
         while (!stop_ && cursor.next(row)) {
-            for (std::size_t k = 0; k < job.columns.size(); ++k) put(writer, k, t.columns[job.columns[k]], row[job.columns[k]]);
+            const bool whole = decides == t.columns.size() || readsAs(t.columns[decides], row[decides], wholeWhen);
+            for (std::size_t k = 0; k < job.columns.size(); ++k) {
+                if (!whole && partOnly[k]) writer.setNull(k, true);
+                else put(writer, k, t.columns[job.columns[k]], row[job.columns[k]]);
+            }
             writer.execute();
             ++done_;
         }

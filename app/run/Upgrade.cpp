@@ -158,6 +158,12 @@ db::StagingRequest companyStaging(db::TDM& dm) {
     // name these columns; a statement reading another of its columns must add it here.
     r.onlyColumns["STOKHR"] = {"BLSTKODU", "DVZKUL",   "DVZ_HSISLE", "DVZBRM",   "KPB_GMIK", "KPB_CMIK",
                                "KPB_GTUT", "KPB_CTUT", "DVZ_GMIK",   "DVZ_CMIK", "DVZ_GTUT", "DVZ_CTUT"};
+    // CARIHR, as large, is read whole only for its instalments (IBCariAktar copies the unpaid ones); the
+    // balance sums read these columns of every row.
+    r.someRowsWhole["CARIHR"] = {{"BLCRKODU", "KPB_BTUT", "KPB_ATUT", "DVZKUL", "DVZ_HSISLE", "DVZBRM", "DVZ_BTUT",
+                                  "DVZ_ATUT", "TAKSIT", "ODEDI"},
+                                 "TAKSIT",
+                                 "1"};
     return r;
 }
 

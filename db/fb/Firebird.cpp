@@ -78,7 +78,6 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, bool
         else if (key == "config") dpb->insertString(st, isc_dpb_config, value.c_str());
         else if (key == "sql_role_name") dpb->insertString(st, isc_dpb_sql_role_name, value.c_str());
         else if (key == "no_garbage_collect") dpb->insertTag(st, isc_dpb_no_garbage_collect);
-        else if (key == "no_reserve") dpb->insertInt(st, isc_dpb_no_reserve, 1);
     }
     if (creating) {
         dpb->insertInt(st, isc_dpb_sql_dialect, static_cast<int>(options.dialect));

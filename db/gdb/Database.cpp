@@ -600,7 +600,8 @@ bool Database::Impl::visible(Slot slot, const std::string& table, std::vector<un
             return true;
         }
         if (state == detail::Storage::TxState::Limbo && limboNoted.insert(v.transaction).second)
-            notes.push_back(storage.path() + ": " + table + " tablosundaki en az bir kaydın en yeni sürümünü yarıda kalmış (limbo) " +
+            notes.push_back(storage.path() + ": " + table +
+                            " tablosundaki en az bir kaydın en yeni sürümünü yarıda kalmış (limbo) " +
                             std::to_string(v.transaction) +
                             " numaralı işlem yazmış; bu sürüm onaylanmamış sayıldı, kaydın bir önceki sürümü okundu.");
         if (!v.back.page) return false;

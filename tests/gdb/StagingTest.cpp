@@ -64,3 +64,45 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StagedRealFile,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// A table of which only some rows are read whole: those rows keep every column, the others only the columns
+// named. Whatever SQL would take for the condition ("TAKSIT='1'") is kept whole, whatever the column's type.
+TEST(Staging, RowsReadWholeKeepEveryColumnTheOthersOnlyThoseNamed) {
+    testsupport::TempDir tmp;
+    const std::string source = tmp / "old.fdb";
+    {
+        auto att = create(source);
+        exec(*att, {"CREATE TABLE T (ID INTEGER, K VARCHAR(5), X VARCHAR(10), C CHAR(3), S SMALLINT, N NUMERIC(5,1), "
+                    "D DATE)",
+                    "INSERT INTO T VALUES (1, 'k1', 'x1', '1', 1, 1.0, '2004-01-01')",
+                    "INSERT INTO T VALUES (2, 'k2', 'x2', ' 1 ', 0, 0.5, NULL)",
+                    "INSERT INTO T VALUES (3, 'k3', 'x3', NULL, NULL, NULL, NULL)",
+                    "INSERT INTO T VALUES (4, 'k4', 'x4', '11', 11, 1.1, NULL)",
+                    "INSERT INTO T VALUES (5, 'k5', 'x5', '0', 10, 10, NULL)"});
+        att->detach();
+    }
+    struct Case {
+        const char* column;
+        std::vector<std::string> rows;  // ID|K|X in the copy
+    } cases[] = {
+        {"C", {"1|k1|x1", "2|k2|x2", "3|k3|NULL", "4|k4|NULL", "5|k5|NULL"}},
+        {"S", {"1|k1|x1", "2|k2|NULL", "3|k3|NULL", "4|k4|NULL", "5|k5|NULL"}},
+        {"N", {"1|k1|x1", "2|k2|NULL", "3|k3|NULL", "4|k4|NULL", "5|k5|NULL"}},
+        // A date cannot be judged: rows with one are copied whole, rather than cut short.
+        {"D", {"1|k1|x1", "2|k2|NULL", "3|k3|NULL", "4|k4|NULL", "5|k5|NULL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        db::StagingRequest request;
+        request.source = source;
+        request.target = tmp / (std::string("copy-") + c.column + ".fdb");
+        request.params = {"user_name=SYSDBA", "password=masterkey"};
+        request.someRowsWhole["T"] = {{"ID", "K", c.column}, c.column, "1"};
+        db::stageOldDatabase(request);
+        std::vector<std::string> got;
+        for (const auto& r : testsupport::query(request.target, "SELECT ID, K, X FROM T ORDER BY ID"))
+            got.push_back(db::asString(r[0]) + "|" + db::asString(r[1]) + "|" +
+                          (db::isNull(r[2]) ? std::string("NULL") : db::asString(r[2])));
+        EXPECT_EQ(got, c.rows);
+    }
+}
