@@ -1,7 +1,8 @@
 // The old databases of one run, read from private copies in the temporary folder (TMPDIR, default /tmp):
 // attaching a database writes to its file, and the old installation must stay exactly as it was. A file of
 // the version the embedded engine opens is copied as it is; an older one is read by the engine-free reader
-// and staged into a new database. The copies are removed when the run no longer needs them.
+// and staged into a new database. The copies are removed when the run no longer needs them; those of a run
+// killed outright, by the next run.
 #pragma once
 
 #include <string>
@@ -48,6 +49,7 @@ private:
 
     Operator& op_;
     std::string folder_;
+    int lock_ = -1;  // held while the folder is in use (see removeAbandonedCopies)
     std::vector<std::pair<std::string, std::string>> copies_;  // copy, original
     std::vector<std::string> notes_;
     int made_ = 0;

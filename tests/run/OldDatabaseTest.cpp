@@ -2,6 +2,8 @@
 // own versions checked as well, what the reader met reported, and the reader's path giving the very targets
 // the engine's path gives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,4 +309,34 @@ TEST_F(OldDatabaseRun, ADamagedPageStopsTheRunNamingTheOldFileAndThePage) {
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
     EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
     EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
+}
+
+// A run killed outright leaves its private copies of the old databases behind; the next run removes them, and
+// only them: a folder still in use by a living run (its lock held) and one without a lock are left alone.
+TEST_F(OldDatabaseRun, CopiesLeftByARunKilledOutrightAreRemovedByTheNextRun) {
+    const std::string scratch = tmp / "tmp";
+    const std::string abandoned = scratch + "/selvanto-kaynak-AAAAAA", alive = scratch + "/selvanto-kaynak-BBBBBB",
+                      unlocked = scratch + "/selvanto-kaynak-CCCCCC";
+    for (const auto& d : {abandoned, alive, unlocked}) {
+        fs::create_directories(d);
+        std::ofstream(d + "/0.fdb") << "a copy of an old database";
+    }
+    std::ofstream(abandoned + "/kilit");
+    std::ofstream(alive + "/kilit");
+    const int held = ::open((alive + "/kilit").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("TMPDIR");
+    ::close(held);
+    EXPECT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(alive + "/0.fdb"));
+    EXPECT_TRUE(fs::exists(unlocked + "/0.fdb"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(scratch)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"selvanto-kaynak-BBBBBB", "selvanto-kaynak-CCCCCC"}))
+        << "the run's own copies are gone as well";
 }
