@@ -229,12 +229,13 @@ public:
         : request_(request), progress_(progress), result_(result) {}
 
     void run() {
-        options_.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
+        // A small page cache: the copy is written once, front to back, and the cache would only hold memory.
+        options_.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12\nDefaultDbCachePages=512"};
         for (const auto& p : request_.params)
             if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) options_.params.push_back(p);
         // The copy is private scratch, written by the engine in this process and rebuilt rather than
         // recovered after a crash; no transliteration on the way in.
-        options_.pageSize = 16384;
+        options_.pageSize = 8192;
         options_.forcedWrites = false;
         Channel main(request_.source);
         main.db = fb::Attachment::create(request_.target, options_);
