@@ -377,7 +377,7 @@ private:
         }
         Inserter whole(*ch.db, tr, t, job.columns, done_);
         std::unique_ptr<Inserter> part;
-        if (decides < t.columns.size()) part = std::make_unique<Inserter>(*ch.db, tr, t, kept, done_);
+        if (decides < t.columns.size() && !kept.empty()) part = std::make_unique<Inserter>(*ch.db, tr, t, kept, done_);
         // The rows keep their order: a run of one kind is written before a row of the other, so that the copy's
         // natural order, and the order the engine sums a card's movements in, is the old file's.
         Inserter* last = nullptr;
