@@ -31,9 +31,9 @@ std::string quoted(const std::string& name) {
 }
 
 // The attachment options of a private copy: the embedded engine in this process, no transliteration.
-fb::AttachOptions copyOptions(const std::vector<std::string>& params) {
+fb::AttachOptions copyOptions(const std::vector<std::string>& params, const std::string& config = {}) {
     fb::AttachOptions o;
-    o.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12"};
+    o.params = {"lc_ctype=NONE", "user_name=SYSDBA", "config=Providers=Engine12" + config};
     for (const auto& p : params)
         if (p.rfind("lc_ctype=", 0) != 0 && p.rfind("config=", 0) != 0) o.params.push_back(p);
     return o;
@@ -120,6 +120,104 @@ void put(fb::RowWriter& w, std::size_t i, const gdb::Column& c, const gdb::Cell&
     }
 }
 
+// Whether a value reads as `text`: text without surrounding blanks, a number as its digits. A value of
+// another kind (a date, a blob) counts as matching, so that a row is rather copied whole than cut short.
+bool readsAs(const gdb::Column& c, const gdb::Cell& cell, const std::string& text) {
+    if (cell.null) return false;
+    const Value v = gdb::toValue(c, cell);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        const auto b = s->find_first_not_of(' ');
+        const auto e = s->find_last_not_of(' ');
+        return b != std::string::npos ? s->substr(b, e - b + 1) == text : text.empty();
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i) == text;
+    if (const auto* d = std::get_if<double>(&v)) return formatNumber(*d) == text;
+    return true;
+}
+
+// Writes rows of some of a table's columns: in blocks of several rows (one EXECUTE BLOCK storing them costs
+// the engine less than as many inserts of their own), the rows that do not fill a block one by one.
+class Inserter {
+public:
+    Inserter(fb::Attachment& db, fb::Transaction& tr, const gdb::Table& t, std::vector<std::size_t> columns,
+             std::atomic<std::uint64_t>& done)
+        : table_(t), columns_(std::move(columns)), done_(done) {
+        std::string names, marks;
+        std::vector<fb::SlotType> slots;
+        std::size_t rowBytes = 0;
+        for (std::size_t i : columns_) {
+            names += (names.empty() ? "" : ",") + quoted(t.columns[i].name);
+            marks += marks.empty() ? "?" : ",?";
+            slots.push_back(slotOf(t.columns[i]));
+            rowBytes += slots.back().length + 8;  // the value, its null flag, alignment
+        }
+        const std::string insert = "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (";
+        single_ = std::make_unique<fb::RowWriter>(db, tr, insert + marks + ")", slots);
+        std::size_t perBlock = std::min<std::size_t>(kBlockRows, kBlockBytes / std::max<std::size_t>(rowBytes, 1));
+        if (perBlock > 1) {
+            std::string params, body;
+            std::vector<fb::SlotType> blockSlots;
+            for (std::size_t r = 0; r < perBlock; ++r) {
+                std::string values;
+                for (std::size_t k = 0; k < columns_.size(); ++k) {
+                    const std::string p = "P" + std::to_string(r) + "_" + std::to_string(k);
+                    params += (params.empty() ? "" : ", ") + p + " TYPE OF COLUMN " + quoted(t.name) + "." +
+                              quoted(t.columns[columns_[k]].name) + " = ?";
+                    values += (k ? ",:" : ":") + p;
+                }
+                body += insert + values + ");\n";
+                blockSlots.insert(blockSlots.end(), slots.begin(), slots.end());
+            }
+            const std::string sql = "EXECUTE BLOCK (" + params + ") AS BEGIN\n" + body + "END";
+            if (sql.size() <= kBlockText) {
+                block_ = std::make_unique<fb::RowWriter>(db, tr, sql, blockSlots);
+                pending_.resize(perBlock);
+            }
+        }
+    }
+
+    // Takes the row (its cells are swapped out).
+    void add(std::vector<gdb::Cell>& row) {
+        if (!block_) {
+            write(*single_, 0, row);
+            single_->execute();
+            ++done_;
+            return;
+        }
+        pending_[held_].swap(row);
+        if (++held_ < pending_.size()) return;
+        for (std::size_t r = 0; r < held_; ++r) write(*block_, r, pending_[r]);
+        block_->execute();
+        done_ += held_;
+        held_ = 0;
+    }
+
+    // Writes the rows held back, one by one.
+    void flush() {
+        for (std::size_t r = 0; r < held_; ++r) {
+            write(*single_, 0, pending_[r]);
+            single_->execute();
+            ++done_;
+        }
+        held_ = 0;
+    }
+
+private:
+    void write(fb::RowWriter& w, std::size_t r, const std::vector<gdb::Cell>& row) {
+        for (std::size_t k = 0; k < columns_.size(); ++k)
+            put(w, r * columns_.size() + k, table_.columns[columns_[k]], row[columns_[k]]);
+    }
+
+    static constexpr std::size_t kBlockRows = 16, kBlockBytes = 32768, kBlockText = 60000;
+
+    const gdb::Table& table_;
+    std::vector<std::size_t> columns_;
+    std::atomic<std::uint64_t>& done_;
+    std::unique_ptr<fb::RowWriter> single_, block_;
+    std::vector<std::vector<gdb::Cell>> pending_;
+    std::size_t held_ = 0;
+};
+
 // One database the copy is written through, with its own reader of the old file: the two workers of a copy
 // each have one, so that neither waits for the other.
 struct Channel {
@@ -140,10 +238,11 @@ public:
         : request_(request), progress_(progress), result_(result) {}
 
     void run() {
-        options_ = copyOptions(request_.params);
+        // A small page cache: the copy is written once, front to back, and the cache would only hold memory.
+        options_ = copyOptions(request_.params, "\nDefaultDbCachePages=512");
         // The copy is private scratch, written by the engine in this process and rebuilt rather than
         // recovered after a crash; no transliteration on the way in.
-        options_.pageSize = 16384;
+        options_.pageSize = 8192;
         options_.forcedWrites = false;
         Channel main(request_.source);
         main.db = fb::Attachment::create(request_.target, options_);
@@ -269,23 +368,37 @@ private:
 
     void copyTable(Channel& ch, const Job& job) {
         const gdb::Table& t = *ch.reader.table(job.table);
-        std::string names, marks;
-        std::vector<fb::SlotType> slots;
-        for (std::size_t i : job.columns) {
-            names += (names.empty() ? "" : ",") + quoted(t.columns[i].name);
-            marks += marks.empty() ? "?" : ",?";
-            slots.push_back(slotOf(t.columns[i]));
-        }
         fb::TransactionOptions bulk;
         bulk.autoUndo = false;
         fb::Transaction tr(*ch.db, bulk);
-        fb::RowWriter writer(*ch.db, tr, "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + marks + ")", slots);
+        std::vector<std::size_t> kept;  // of a row not copied whole: the columns it keeps
+        std::size_t decides = t.columns.size();
+        std::string wholeWhen;
+        if (const auto some = request_.someRowsWhole.find(t.name); some != request_.someRowsWhole.end()) {
+            for (std::size_t i = 0; i < t.columns.size(); ++i)
+                if (t.columns[i].name == some->second.column) decides = i;
+            const auto& names = some->second.columns;
+            for (std::size_t i : job.columns)
+                if (std::find(names.begin(), names.end(), t.columns[i].name) != names.end()) kept.push_back(i);
+            wholeWhen = some->second.value;
+        }
+        Inserter whole(*ch.db, tr, t, job.columns, done_);
+        std::unique_ptr<Inserter> part;
+        if (decides < t.columns.size() && !kept.empty()) part = std::make_unique<Inserter>(*ch.db, tr, t, kept, done_);
+        // The rows keep their order: a run of one kind is written before a row of the other, so that the copy's
+        // natural order, and the order the engine sums a card's movements in, is the old file's.
+        Inserter* last = nullptr;
         std::vector<gdb::Cell> row;
         auto cursor = ch.reader.rows(t);
         while (!stop_ && cursor.next(row)) {
-            for (std::size_t k = 0; k < job.columns.size(); ++k) put(writer, k, t.columns[job.columns[k]], row[job.columns[k]]);
-            writer.execute();
-            ++done_;
+            Inserter* to = part && !readsAs(t.columns[decides], row[decides], wholeWhen) ? part.get() : &whole;
+            if (last && last != to) last->flush();
+            last = to;
+            to->add(row);
+        }
+        if (!stop_) {
+            whole.flush();
+            if (part) part->flush();
         }
         if (stop_) return;  // the transaction rolls back; the copy is removed anyway
         tr.commit();

@@ -25,6 +25,16 @@ struct StagingRequest {
     // Tables read only through statements that name their columns: only these columns are copied (a table
     // of movements read for its sums need not carry every column of every row).
     std::map<std::string, std::vector<std::string>> onlyColumns;
+    // Tables of which statements read every column only of some rows, and a few columns of every row (the
+    // customer movements: sums over all of them, the unpaid instalments among them copied whole). A row whose
+    // `column` reads as `value` (text without surrounding blanks, a number as its digits; a value of another
+    // kind always) is copied whole; the others keep `columns` and hold NULL in the rest. A statement reading
+    // another column of every row must add it here.
+    struct SomeRowsWhole {
+        std::vector<std::string> columns;
+        std::string column, value;
+    };
+    std::map<std::string, SomeRowsWhole> someRowsWhole;
     // Parameter lines of the attachment that creates the copy (a local server may need a user and password).
     std::vector<std::string> params;
 };

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird3.0-examples
   googletest libgtest-dev libgmock-dev
   xvfb xauth
 )

@@ -1,4 +1,10 @@
 # Runs paradox-dump --header on TABLE and compares its output byte for byte with EXPECTED.
+# The fixtures live outside the repository: without them the test is skipped, naming the missing folder.
+get_filename_component(folder ${TABLE} DIRECTORY)
+if(NOT IS_DIRECTORY ${folder})
+  message("SKIPPED: the folder ${folder} is missing")
+  return()
+endif()
 execute_process(COMMAND ${DUMP} --header ${TABLE} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "paradox-dump ${TABLE} exited with ${rc}: ${err}")

@@ -1,5 +1,6 @@
 #include "app/run/SourceCopies.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -59,23 +60,82 @@ private:
     int fd_ = -1;
 };
 
+constexpr const char* kFolderPrefix = "selvanto-kaynak-";
+constexpr const char* kLockName = "kilit";
+
+// A run killed outright (a power cut, SIGKILL) leaves its copies of the old databases behind. Each run's folder
+// holds a lock file its run keeps locked; a folder whose lock can be taken belongs to no living run, and its
+// copies are removed. A folder without a lock file is left alone.
+void removeAbandonedCopies(const std::string& tmp) {
+    DIR* dir = ::opendir(tmp.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::string(e->d_name).rfind(kFolderPrefix, 0) != 0) continue;
+        const std::string folder = db::fsys::join(tmp, e->d_name);
+        const int lock = ::open(db::fsys::join(folder, kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lock < 0) continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            if (DIR* inner = ::opendir(folder.c_str())) {
+                while (const dirent* f = ::readdir(inner))
+                    if (f->d_name[0] != '.') ::unlink(db::fsys::join(folder, f->d_name).c_str());
+                ::closedir(inner);
+            }
+            ::rmdir(folder.c_str());
+        }
+        ::close(lock);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 std::string SourceCopies::folder(const std::string& sourcePath) {
     if (!folder_.empty()) return folder_;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = db::fsys::join(tmp && *tmp ? tmp : "/tmp", "selvanto-kaynak-XXXXXX");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string tmp = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    removeAbandonedCopies(tmp);
+    std::string tmpl = db::fsys::join(tmp, std::string(kFolderPrefix) + "XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
         throw std::runtime_error(tmpl + " geçici klasörü oluşturulamadı.\r\n" + std::strerror(errno));
     folder_ = buf.data();
+    // The lock is taken before its file gets its name, so that no other run ever finds it unlocked.
+    const std::string unnamed = db::fsys::join(folder_, ".kilit");
+    lock_ = ::open(unnamed.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock_ >= 0 && (::flock(lock_, LOCK_EX) != 0 || ::rename(unnamed.c_str(), db::fsys::join(folder_, kLockName).c_str()) != 0)) {
+        ::close(lock_);
+        ::unlink(unnamed.c_str());
+        lock_ = -1;
+    }
     // As accessible as the old data folder itself, no more: a database server reading the copies runs under
     // its own user.
     struct stat st{};
     const std::string parent = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
     if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) ::chmod(folder_.c_str(), st.st_mode & 0755);
     return folder_;
+}
+
+std::string SourceCopies::refusal(const std::string& original) {
+    const std::string path = db::fsys::resolve(original);
+    if (!db::fsys::fileExists(path)) return {};  // opening it reports it, as it always has
+    auto named = [&](std::string text) {
+        for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at + original.size()))
+            text.replace(at, path.size(), original);
+        return text;
+    };
+    try {
+        const db::gdb::FileInfo info = db::gdb::probe(path);
+        if (std::string refused = db::gdb::refusal(info, original); !refused.empty()) return refused;
+        // The reader reads the catalog now, so that damage there stops the run before anything is written;
+        // damage in a table's own pages stops it when the table is read, naming file and page just the same.
+        if (!db::gdb::engineOpens(info) || readerForEverything()) db::gdb::Database catalog(path);
+    } catch (const db::gdb::NotADatabase&) {
+        return {};
+    } catch (const db::gdb::Error& e) {
+        return named(e.what());
+    }
+    return {};
 }
 
 std::string SourceCopies::make(const std::string& original, const db::StagingRequest& what) {
@@ -87,8 +147,8 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     bool known = true;
     try {
         info = db::gdb::probe(path);
-    } catch (const db::gdb::Error&) {
-        known = false;  // not a database header this program knows: the engine, opening a copy, says what it is
+    } catch (const db::gdb::NotADatabase&) {
+        known = false;  // not a database header at all: the engine, opening a copy, says what it is
     }
     const std::string name = baseName(original);
     const std::string dir = folder(path);
@@ -174,6 +234,11 @@ void SourceCopies::release(const std::string& copy) {
 void SourceCopies::clear() {
     for (const auto& [copy, original] : copies_) ::unlink(copy.c_str());
     copies_.clear();
+    if (lock_ >= 0) {
+        ::unlink(db::fsys::join(folder_, kLockName).c_str());
+        ::close(lock_);
+        lock_ = -1;
+    }
     if (!folder_.empty()) ::rmdir(folder_.c_str());
     folder_.clear();
 }

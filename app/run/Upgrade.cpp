@@ -102,8 +102,10 @@ std::string targetVersionProblem(const std::string& path) {
     db::gdb::FileInfo info;
     try {
         info = db::gdb::probe(file);
-    } catch (const db::gdb::Error&) {
+    } catch (const db::gdb::NotADatabase&) {
         return {};  // not a database at all: opening it says so in the engine's words
+    } catch (const db::gdb::Error& e) {
+        return e.what();
     }
     if (db::gdb::engineOpens(info)) return {};
     return path + " veritabanı bu programın veritabanı motorunun (Firebird 3) açamadığı bir sürümde (ODS " +
@@ -146,22 +148,22 @@ db::StagingRequest companyStaging(db::TDM& dm) {
     // reconciliation report), which name these columns; a statement reading another of its columns must add it
     // to that list.
     r.onlyColumns["STOKHR"] = transfer::rules::stokHrSutunlari();
+    // CARIHR, as large, is read whole only for its instalments (IBCariAktar copies the unpaid ones); the
+    // balance sums read these columns of every row.
+    r.someRowsWhole["CARIHR"] = {{"BLCRKODU", "KPB_BTUT", "KPB_ATUT", "DVZKUL", "DVZ_HSISLE", "DVZBRM", "DVZ_BTUT",
+                                  "DVZ_ATUT", "TAKSIT", "ODEDI"},
+                                 "TAKSIT",
+                                 "1"};
     return r;
 }
 
 }  // namespace
 
 bool Upgrade::sourceVersionAccepted(const std::string& file) {
-    const std::string path = db::fsys::resolve(file);
-    if (!db::fsys::fileExists(path)) return true;  // opening it reports it, as it always has
-    try {
-        const std::string refused = db::gdb::refusal(db::gdb::probe(path), file);
-        if (refused.empty()) return true;
-        op_.plainMessage(refused);
-        return false;
-    } catch (const db::gdb::Error&) {
-        return true;  // not a header this program knows: the engine, opening a copy, says what it is
-    }
+    const std::string refused = SourceCopies::refusal(file);
+    if (refused.empty()) return true;
+    op_.plainMessage(refused);
+    return false;
 }
 
 std::string Upgrade::sourceCopy(const std::string& original, bool registry) {

@@ -112,10 +112,11 @@ Ref<IXpbBuilder> buildDpb(ThrowStatusWrapper* st, const AttachOptions& options, 
         else if (key == "password") dpb->insertString(st, isc_dpb_password, value.c_str());
         else if (key == "config") dpb->insertString(st, isc_dpb_config, value.c_str());
         else if (key == "sql_role_name") dpb->insertString(st, isc_dpb_sql_role_name, value.c_str());
+        else if (key == "no_garbage_collect") dpb->insertTag(st, isc_dpb_no_garbage_collect);
     }
     if (creating) {
-        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
-        dpb->insertString(st, isc_dpb_set_db_charset, "WIN1254");
+        dpb->insertInt(st, isc_dpb_sql_dialect, static_cast<int>(options.dialect));
+        dpb->insertString(st, isc_dpb_set_db_charset, options.defaultCharset.c_str());
         if (options.pageSize) dpb->insertInt(st, isc_dpb_page_size, static_cast<int>(options.pageSize));
         if (!options.forcedWrites) dpb->insertInt(st, isc_dpb_force_write, 0);
     } else if (options.forcedWritesOff) {
@@ -622,10 +623,10 @@ void Cursor::close() {
     });
 }
 
-void executeImmediate(Attachment& attachment, Transaction& transaction, const std::string& sql) {
+void executeImmediate(Attachment& attachment, Transaction& transaction, const std::string& sql, unsigned dialect) {
     guarded([&] {
         Status st;
-        attachment.raw()->execute(&st, transaction.raw(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+        attachment.raw()->execute(&st, transaction.raw(), 0, sql.c_str(), dialect, nullptr, nullptr, nullptr, nullptr);
     });
 }
 

@@ -141,7 +141,8 @@ struct Message {
 };
 
 // Parameter lines as the data module keeps them: "lc_ctype=WIN1254", "user_name=SYSDBA", "password=...";
-// "config=..." passes a client configuration text (tests use it to reach a local server).
+// "config=..." passes a client configuration text (tests use it to reach a local server); "no_garbage_collect"
+// keeps the attachment from cleaning up old record versions (tests leave them on the pages for a reader).
 struct AttachOptions {
     std::vector<std::string> params;
     unsigned pageSize = 0;  // only when creating
@@ -151,6 +152,10 @@ struct AttachOptions {
     // Only when opening: turns forced writes off in the database itself, for such a private scratch database
     // that was made as a copy of another.
     bool forcedWritesOff = false;
+    // Only when creating: the database's SQL dialect and default character set. Programs of the old
+    // installations worked in dialect 1 as well; tests make such databases.
+    unsigned dialect = 3;
+    std::string defaultCharset = "WIN1254";
 };
 
 class Transaction;
@@ -258,8 +263,9 @@ private:
     std::vector<std::unique_ptr<Input>> inputs_;  // most recently built first
 };
 
-// Runs one statement with no parameters in its own transaction (DDL in schema scripts).
-void executeImmediate(Attachment& attachment, Transaction& transaction, const std::string& sql);
+// Runs one statement with no parameters in its own transaction (DDL in schema scripts). A dialect-1 database
+// takes its own types (DATE as a timestamp, NUMERIC(15,2) as a double) only from statements of dialect 1.
+void executeImmediate(Attachment& attachment, Transaction& transaction, const std::string& sql, unsigned dialect = 3);
 
 // An INSERT whose parameters the caller lays out in the engine's own representation, so that rows read from
 // another database are copied byte for byte and without a conversion per value. Fill the slots, then

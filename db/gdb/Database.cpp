@@ -170,6 +170,27 @@ std::string trimRight(std::string s) {
 
 bool plausibleDtype(unsigned d) { return d == 0 || (d >= 1 && d <= 3) || (d >= 6 && d <= 21); }
 
+// A descriptor whose length cannot hold its type's value is damage: reading the value would run past it.
+bool lengthFits(unsigned dtype, unsigned length) {
+    switch (dtype) {
+        case kShort: return length >= 2;
+        case kLong:
+        case kReal:
+        case kSqlDate:
+        case kSqlTime: return length >= 4;
+        case kQuad:
+        case kInt64:
+        case kDouble:
+        case kDFloat:
+        case kTimestamp:
+        case kBlobId:
+        case kArray: return length >= 8;
+        case kVarying: return length >= 2;
+        case kBoolean: return length >= 1;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 const Column* Table::column(const std::string& name) const {
@@ -447,7 +468,7 @@ Format Database::Impl::parseDescriptor(const std::string& blob, std::uint16_t re
         d.length = u16(p + 2);
         d.subType = s16(p + 4);
         d.offset = u32(p + 8);
-        if (!plausibleDtype(d.dtype) || d.offset > 65535) throw bad();
+        if (!plausibleDtype(d.dtype) || d.offset > 65535 || !lengthFits(d.dtype, d.length)) throw bad();
         if (d.offset) f.length = std::max(f.length, d.offset + d.length);
         f.fields.push_back(d);
     }
@@ -465,7 +486,7 @@ Format Database::Impl::parseDescriptor(const std::string& blob, std::uint16_t re
         d.length = u16(b + pos + 4);
         d.subType = s16(b + pos + 6);
         pos += 14;
-        if (pos + d.length > blob.size()) throw bad();
+        if (pos + d.length > blob.size() || !lengthFits(d.dtype, d.length)) throw bad();
         // The value is laid out as a record of one field at offset 0.
         std::vector<unsigned char> value(b + pos, b + pos + d.length);
         pos += d.length;
@@ -579,7 +600,8 @@ bool Database::Impl::visible(Slot slot, const std::string& table, std::vector<un
             return true;
         }
         if (state == detail::Storage::TxState::Limbo && limboNoted.insert(v.transaction).second)
-            notes.push_back(table + " tablosundaki en az bir kaydın en yeni sürümünü yarıda kalmış (limbo) " +
+            notes.push_back(storage.path() + ": " + table +
+                            " tablosundaki en az bir kaydın en yeni sürümünü yarıda kalmış (limbo) " +
                             std::to_string(v.transaction) +
                             " numaralı işlem yazmış; bu sürüm onaylanmamış sayıldı, kaydın bir önceki sürümü okundu.");
         if (!v.back.page) return false;

@@ -26,6 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file whose first page is no database header at all (another kind of file, or empty): the engine, asked to
+// open it, says what it is in its own words.
+class NotADatabase : public Error {
+public:
+    using Error::Error;
+};
+
 // What the header page says.
 struct FileInfo {
     unsigned pageSize = 0;
@@ -40,7 +47,8 @@ struct FileInfo {
     std::string version() const { return std::to_string(odsMajor) + "." + std::to_string(odsMinor); }
 };
 
-// Reads only the header page. Throws Error when the file is missing, too short or not a database.
+// Reads only the header page. Throws NotADatabase when the file holds no database header, Error when it cannot
+// be read or its header is of no page size or byte order this program reads.
 FileInfo probe(const std::string& path);
 
 // Empty when the reader can read a file of this version; otherwise the Turkish reason, naming `path`.

@@ -16,6 +16,8 @@ using detail::u16;
 using detail::u32;
 
 constexpr unsigned kRawHeader = 1024;  // the smallest page size holds the whole header
+// A record is at most 64 KB; anything longer is damage, not data.
+constexpr std::size_t kMaxRecord = 1u << 17;
 
 bool knownPageSize(unsigned size) {
     switch (size) {
@@ -45,7 +47,7 @@ FileInfo probe(const std::string& path) {
     ::close(fd);
     if (got < 0) throw Error(fileMessage(path, "dosya okunamadı.\r\n" + std::string(std::strerror(errno))));
     if (got < 128 || h[0] != detail::kHeaderPage)
-        throw Error(path + " dosyası bir InterBase/Firebird veritabanı değil ya da başlık sayfası bozuk.");
+        throw NotADatabase(path + " dosyası bir InterBase/Firebird veritabanı değil ya da başlık sayfası bozuk.");
 
     FileInfo info;
     info.pageSize = u16(h + 16);
@@ -263,19 +265,17 @@ bool Storage::version(Slot slot, VersionHeader& out) {
 
 void Storage::decompress(const unsigned char* in, std::size_t length, std::vector<unsigned char>& out,
                          std::uint32_t pageNo) {
-    // A record is at most 64 KB; anything longer is damage, not data.
-    constexpr std::size_t kLimit = 1u << 17;
     const unsigned char* end = in + length;
     while (in < end) {
         const int n = static_cast<signed char>(*in++);
         if (n < 0) {
             if (in >= end) damaged(pageNo, "sıkıştırılmış kayıt yarıda kesilmiş");
-            if (out.size() + static_cast<std::size_t>(-n) > kLimit) damaged(pageNo, "kayıt çok uzun");
+            if (out.size() + static_cast<std::size_t>(-n) > kMaxRecord) damaged(pageNo, "kayıt çok uzun");
             out.insert(out.end(), static_cast<std::size_t>(-n), *in++);
         } else {
             if (static_cast<std::size_t>(end - in) < static_cast<std::size_t>(n))
                 damaged(pageNo, "sıkıştırılmış kayıt yarıda kesilmiş");
-            if (out.size() + static_cast<std::size_t>(n) > kLimit) damaged(pageNo, "kayıt çok uzun");
+            if (out.size() + static_cast<std::size_t>(n) > kMaxRecord) damaged(pageNo, "kayıt çok uzun");
             out.insert(out.end(), in, in + n);
             in += n;
         }
@@ -311,22 +311,25 @@ void Storage::versionData(Slot slot, std::vector<unsigned char>& out, const std:
     }
     if (!prior) return;
 
+    // The differences turn the newer version into the older one. The older one may be the longer (a column
+    // dropped in between): its tail then comes as bytes of the differences, past the end of the newer one.
     out = *prior;
     std::size_t pos = 0;
     const unsigned char* d = differences.data();
     const unsigned char* end = d + differences.size();
-    while (d < end && pos < out.size()) {
+    while (d < end) {
         const int n = static_cast<signed char>(*d++);
         if (n > 0) {
-            if (pos + n > out.size() || end - d < n) damaged(slot.page, "fark kaydı kayda sığmıyor");
+            if (end - d < n || pos + n > kMaxRecord) damaged(slot.page, "fark kaydı kayda sığmıyor");
+            if (pos + n > out.size()) out.resize(pos + n);
             std::memcpy(out.data() + pos, d, static_cast<std::size_t>(n));
             pos += n;
             d += n;
         } else {
+            if (pos + static_cast<std::size_t>(-n) > out.size()) damaged(slot.page, "fark kaydı kayda sığmıyor");
             pos += static_cast<std::size_t>(-n);
         }
     }
-    if (pos > out.size() || d < end) damaged(slot.page, "fark kaydı kayda sığmıyor");
     out.resize(pos);
 }
 
@@ -353,14 +356,19 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
     if (flags & kDamaged) damaged(dataPage, std::to_string(number) + " numaralı blob bozuk olarak işaretlenmiş");
     const unsigned level = h[12];
     const std::uint32_t total = u32(h + 20);
+    // What the blob's pages hold: its bytes, and for a blob of segments two bytes of length before each one.
+    const std::uint64_t stored = (flags & kStreamBlob) ? total : total + 2ull * u32(h + 16);
+    const std::string which = std::to_string(number) + " numaralı blob";
+    if (level > 0 && stored > pageCount_ * info_.pageSize) damaged(dataPage, which + " dosyadan uzun");
     std::vector<unsigned char> head(h + 28, h + length);  // the page may leave the cache below
 
     std::string raw;
+    if (level > 0) raw.reserve(static_cast<std::size_t>(stored));
     auto appendDataPage = [&](std::uint32_t n) {
         const unsigned char* b = page(n, kBlobPage);
         const unsigned len = u16(b + 24);
         if (28u + len > info_.pageSize) damaged(n, "blob sayfasının uzunluğu sayfayı aşıyor");
-        if (raw.size() + len > (std::size_t{1} << 31)) damaged(n, "blob çok uzun");
+        if (raw.size() + len > stored) damaged(n, which + " başlığında yazandan uzun");
         raw.append(reinterpret_cast<const char*>(b + 28), len);
     };
     if (level == 0) {
@@ -377,8 +385,9 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
             for (std::uint32_t n : pages) appendDataPage(n);
         }
     } else {
-        damaged(dataPage, std::to_string(number) + " numaralı blobun düzeyi (" + std::to_string(level) + ") geçersiz");
+        damaged(dataPage, which + "un düzeyi (" + std::to_string(level) + ") geçersiz");
     }
+    if (level > 0 && raw.size() != stored) damaged(dataPage, which + "un sayfaları eksik");
 
     if (flags & kStreamBlob) {
         if (raw.size() > total) raw.resize(total);
@@ -391,7 +400,7 @@ std::string Storage::blob(std::uint16_t relation, std::uint64_t number, const st
     while (i + 2 <= raw.size()) {
         const unsigned n = u16(reinterpret_cast<const unsigned char*>(raw.data() + i));
         i += 2;
-        if (n > raw.size() - i) damaged(dataPage, std::to_string(number) + " numaralı blobun bir parçası eksik");
+        if (n > raw.size() - i) damaged(dataPage, which + "un bir parçası eksik");
         out.append(raw, i, n);
         i += n;
     }

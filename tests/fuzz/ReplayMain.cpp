@@ -1,8 +1,12 @@
 // Plain driver for the fuzz entry point, for CI without libFuzzer: every corpus file as it is, then
 // deterministic mutations of each (bit flips, bytes set to 0x00 / 0xFF / 0x80, truncations, a header field
-// overwritten), so a regression in the reader's checks shows in the normal test run.
+// overwritten), so a regression in the reader's checks shows in the normal test run. The build names the entry
+// point (FUZZ_ONE): the Paradox reader's, or the old-database reader's.
 //   paradox_fuzz_replay CORPUS_DIR [MUTATIONS_PER_FILE]
+//   gdb_fuzz_replay CORPUS_DIR [MUTATIONS_PER_FILE]
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +15,10 @@
 #include <iterator>
 #include <vector>
 
-#include "FuzzParadox.h"
+#ifndef FUZZ_ONE
+#define FUZZ_ONE fuzzParadoxOne
+#endif
+int FUZZ_ONE(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -32,13 +39,13 @@ struct Rng {
     std::size_t below(std::size_t n) { return n ? static_cast<std::size_t>(next() % n) : 0; }
 };
 
-void run(const std::vector<std::uint8_t>& v) { fuzzParadoxOne(v.data(), v.size()); }
+void run(const std::vector<std::uint8_t>& v) { FUZZ_ONE(v.data(), v.size()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: paradox_fuzz_replay CORPUS_DIR [MUTATIONS_PER_FILE]\n";
+        std::cerr << "usage: " << argv[0] << " CORPUS_DIR [MUTATIONS_PER_FILE]\n";
         return 2;
     }
     const int mutations = argc > 2 ? std::atoi(argv[2]) : 300;

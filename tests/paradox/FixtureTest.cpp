@@ -27,7 +27,20 @@ std::vector<std::string> expectedLines(const std::string& table) {
     return lines;
 }
 
-class FixtureTable : public ::testing::TestWithParam<std::string> {};
+// The fixtures live outside the repository; a clone without them skips these tests, saying which folder is missing.
+void skipWithoutFixtures() {
+    if (!fs::is_directory(kFixtures)) GTEST_SKIP() << "the folder " << kFixtures << " is missing";
+}
+
+class FixtureTable : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { skipWithoutFixtures(); }
+};
+
+class Fixtures : public ::testing::Test {
+protected:
+    void SetUp() override { skipWithoutFixtures(); }
+};
 
 TEST_P(FixtureTable, ReadsAsTheExpectedDump) {
     const std::string name = GetParam();
@@ -68,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTable,
                              return n;
                          });
 
-TEST(Fixtures, EncryptedTableIsRefusedNamingTheFile) {
+TEST_F(Fixtures, EncryptedTableIsRefusedNamingTheFile) {
     Table t("T", "encrypted.db", 0);
     t.setFolder(kFixtures);
     try {
@@ -86,7 +99,7 @@ TEST(Fixtures, EncryptedTableIsRefusedNamingTheFile) {
     EXPECT_EQ(h.fields.size(), 2u);
 }
 
-TEST(Fixtures, TypedReadingRules) {
+TEST_F(Fixtures, TypedReadingRules) {
     Table t("Cust", "customer.db", 0);  // the file is CUSTOMER.DB: found without regard to case
     t.setFolder(kFixtures);
     t.open();
@@ -147,7 +160,7 @@ TEST(Fixtures, TypedReadingRules) {
 // Real tables of each kind of code page with Turkish text put into them as the old programs stored it: the
 // raw Windows-1254 bytes under a Windows label (1252) or none (3.x), translated bytes under a DOS one (850).
 // The dump shows each as stored, in its own code page, the blank padding of the 3.x table included.
-TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
+TEST_F(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
     struct Patch {
         const char* table;
         const char* field;
@@ -186,7 +199,7 @@ TEST(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
     }
 }
 
-TEST(Fixtures, MemoFileFoundWithoutRegardToCase) {
+TEST_F(Fixtures, MemoFileFoundWithoutRegardToCase) {
     testsupport::TempDir dir;
     fs::copy_file(kFixtures + "/memo.db", dir / "MEMO.DB");
     fs::copy_file(kFixtures + "/memo.mb", dir / "Memo.Mb");
@@ -198,7 +211,7 @@ TEST(Fixtures, MemoFileFoundWithoutRegardToCase) {
     EXPECT_EQ(t.asString("MEMO"), "01234567890\n");
 }
 
-TEST(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
+TEST_F(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
     Table t("X", "Stok.DB", 0);
     t.setFolder(kFixtures);
     try {

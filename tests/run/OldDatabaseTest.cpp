@@ -2,6 +2,8 @@
 // own versions checked as well, what the reader met reported, and the reader's path giving the very targets
 // the engine's path gives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FbTestDb.h"
+#include "OldFiles.h"
 #include "ScriptedOperator.h"
 #include "app/run/SourceCopies.h"
 #include "app/run/Upgrade.h"
+#include "db/fb/Firebird.h"
+#include "db/gdb/Database.h"
 #include "transfer/Transfers.h"
 
 using namespace testsupport;
@@ -69,31 +75,51 @@ protected:
 }  // namespace
 
 TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten) {
+    auto version = [](unsigned word, unsigned minor) {
+        return [=](const std::string& file) { stampVersion(file, word, minor); };
+    };
+    auto pageSize = [](const std::string& file) { patchFile(file, 16, std::string("\xB8\x0B", 2)); };  // 3000
+    // The first pointer page of the page list, overwritten: the catalog cannot be read.
+    auto pageList = [](const std::string& file) {
+        const std::string h = bytesOf(file).substr(0, 32);
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(h[i])); };
+        const std::uint64_t size = byte(16) | byte(17) << 8, page = byte(20) | byte(21) << 8 | byte(22) << 16;
+        patchFile(file, page * size, std::string(1, '\0'));
+    };
     struct Case {
         const char* name;
         std::string file;
-        unsigned word, minor;
+        std::function<void(const std::string&)> change;
         std::string said;
+        bool reader = false;  // every old database goes through the reader
     } cases[] = {
-        {"InterBase 5 registry", "MIRKADO4/Sirket.GDB", 9, 0, "ODS 9.0"},
-        {"InterBase 7 company database", "MIRKADO4/ABC/MIRKADO.GDB", 11, 0, "InterBase'in kendi yeni sürümlerinden"},
-        {"Firebird 4 company database", "MIRKADO4/ABC/MIRKADO.GDB", 0x800D, 0, "ODS 13.0"},
-        {"old template", "SELVANTO5/DBBackup/Mirkado.Fdb", 0x800B, 2, "ODS 11.2"},
-        {"old target registry", "SELVANTO5/Sirket.FDB", 0x800A, 1, "ODS 10.1"},
+        {"InterBase 5 registry", "MIRKADO4/Sirket.GDB", version(9, 0), "ODS 9.0"},
+        {"InterBase 7 company database", "MIRKADO4/ABC/MIRKADO.GDB", version(11, 0),
+         "InterBase'in kendi yeni sürümlerinden"},
+        {"Firebird 4 company database", "MIRKADO4/ABC/MIRKADO.GDB", version(0x800D, 0), "ODS 13.0"},
+        {"old template", "SELVANTO5/DBBackup/Mirkado.Fdb", version(0x800B, 2), "ODS 11.2"},
+        {"old target registry", "SELVANTO5/Sirket.FDB", version(0x800A, 1), "ODS 10.1"},
+        {"company database of an unknown page size", "MIRKADO4/ABC/MIRKADO.GDB", pageSize, "sayfa boyu (3000)"},
+        {"template of an unknown page size", "SELVANTO5/DBBackup/Resim.Fdb", pageSize, "sayfa boyu (3000)"},
+        {"company database whose page list is damaged", "MIRKADO4/ABC/MIRKADO.GDB", pageList,
+         "numaralı sayfa okunamıyor", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = tmp / c.file;
         const std::string saved = bytesOf(file);
-        stampVersion(file, c.word, c.minor);
+        c.change(file);
         const std::string stamped = bytesOf(file);
         const std::string sourceRegistry = bytesOf(src + "/Sirket.GDB");
+        if (c.reader) ::setenv("SELVANTO_GDB_READER", "1", 1);
 
         db::TDM dm2;
         ScriptedOperator op2;
         app::Upgrade run(dm2, op2);
         run.options = up.options;
-        EXPECT_EQ(run.Button1Click(), app::RunResult::Refused) << op2.allMessages();
+        const auto result = run.Button1Click();
+        if (c.reader) ::unsetenv("SELVANTO_GDB_READER");
+        EXPECT_EQ(result, app::RunResult::Refused) << op2.allMessages();
         ASSERT_EQ(op2.messages.size(), 1u) << op2.allMessages();
         EXPECT_NE(op2.messages[0].text.find(file), std::string::npos) << op2.messages[0].text;
         EXPECT_NE(op2.messages[0].text.find(c.said), std::string::npos) << op2.messages[0].text;
@@ -161,7 +187,8 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
 
 namespace {
 
-int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env) {
+int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
+               const std::string& output = "/dev/null") {
     pid_t pid = ::fork();
     if (pid == 0) {
         int in[2];
@@ -169,7 +196,7 @@ int runProgram(const std::vector<std::string>& args, const std::string& input, c
         if (::write(in[1], input.data(), input.size()) < 0) ::_exit(126);
         ::close(in[1]);
         ::dup2(in[0], 0);
-        std::freopen("/dev/null", "w", stdout);
+        std::freopen(output.c_str(), "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
@@ -238,4 +265,117 @@ TEST(ReaderPath, GivesTheTargetsTheEnginePathGives) {
         const auto reader = contents(tmp / "reader/" + rel, tmp / "reader");
         EXPECT_EQ(engine, reader);
     }
+}
+
+// A card changed by a transaction whose commit the old server left unfinished (in limbo): the run reads the
+// card as it was before and says so in the completion details and in the batch command's output.
+TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) {
+    const std::string company = src + "/ABC/MIRKADO.GDB";
+    std::int64_t pending = 0;
+    {
+        db::fb::AttachOptions o;
+        o.params = testParams();
+        // The older version stays on the page, as on a server that never cleaned it up.
+        o.params.push_back("no_garbage_collect");
+        o.params.push_back("config=GCPolicy=cooperative");
+        auto att = db::fb::Attachment::open(company, o);
+        db::fb::TransactionOptions snapshot;
+        snapshot.readCommitted = false;
+        db::fb::Transaction older(*att, snapshot);
+        db::fb::Transaction tr(*att);
+        {
+            db::fb::Statement stmt(*att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+            std::vector<db::Value> row;
+            stmt.execute(tr, {}, &row);
+            pending = std::get<std::int64_t>(row[0]);
+        }
+        db::fb::executeImmediate(*att, tr, "UPDATE CARI SET ADI = 'Yeni' WHERE BLCRKODU = 1");
+        tr.commit();
+        older.commit();
+        att->detach();
+    }
+    setTransactionState(company, static_cast<std::uint64_t>(pending), 1);
+    const std::string other = tmp / "SELVANTO5-batch";
+    makeSelvantoData(other);
+
+    ::setenv("SELVANTO_GDB_READER", "1", 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("SELVANTO_GDB_READER");
+    ASSERT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(db::asString(scalar(dst + "/ABC/2004/Mirkado.FDB", "SELECT ADI FROM CARI")), "Bir");
+    ASSERT_EQ(up.notes().size(), 1u);
+    const std::string& note = up.notes()[0];
+    EXPECT_EQ(note.rfind(company + ": CARI tablosundaki", 0), 0u) << note;
+    EXPECT_NE(note.find("(limbo) " + std::to_string(pending) + " numaralı işlem"), std::string::npos) << note;
+    EXPECT_NE(op.completionDetails.find(note), std::string::npos) << op.completionDetails;
+
+    const std::string bin = SELVANTO_BINARY_DIR;
+    ASSERT_EQ(runProgram({bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4", "--source", src,
+                          "--target", other},
+                         "masterkey\n", {"SELVANTO_GDB_READER=1"}, tmp / "batch.out"),
+              0);
+    EXPECT_NE(bytesOf(tmp / "batch.out").find("Not: " + note + "\n"), std::string::npos) << bytesOf(tmp / "batch.out");
+}
+
+// A damaged page of an old database ends the run with the reader's message, which names the old file (not the
+// private copy) and the page; nothing is registered and no copy is left behind.
+TEST_F(OldDatabaseRun, ADamagedPageStopsTheRunNamingTheOldFileAndThePage) {
+    const std::string company = src + "/ABC/MIRKADO.GDB";
+    unsigned relation = 0, pageSize = 0;
+    {
+        db::gdb::Database old(company);
+        relation = static_cast<unsigned>(old.table("CARI")->relationId);
+        pageSize = old.info().pageSize;
+    }
+    const std::uint32_t page = pageOfRelation(company, 5, relation);
+    ASSERT_NE(page, 0u);
+    const unsigned other = relation + 1;
+    patchFile(company, static_cast<std::uint64_t>(page) * pageSize + 20,
+              std::string{static_cast<char>(other & 0xFF), static_cast<char>(other >> 8)});
+    const std::string damaged = bytesOf(company);
+    const std::string scratch = tmp / "tmp";
+    fs::create_directories(scratch);
+
+    ::setenv("SELVANTO_GDB_READER", "1", 1);
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("TMPDIR");
+    ::unsetenv("SELVANTO_GDB_READER");
+    EXPECT_EQ(result, app::RunResult::Failed);
+    EXPECT_NE(op.allMessages().find(company + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor"),
+              std::string::npos)
+        << op.allMessages();
+    EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+    EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
+    EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
+}
+
+// A run killed outright leaves its private copies of the old databases behind; the next run removes them, and
+// only them: a folder still in use by a living run (its lock held) and one without a lock are left alone.
+TEST_F(OldDatabaseRun, CopiesLeftByARunKilledOutrightAreRemovedByTheNextRun) {
+    const std::string scratch = tmp / "tmp";
+    const std::string abandoned = scratch + "/selvanto-kaynak-AAAAAA", alive = scratch + "/selvanto-kaynak-BBBBBB",
+                      unlocked = scratch + "/selvanto-kaynak-CCCCCC";
+    for (const auto& d : {abandoned, alive, unlocked}) {
+        fs::create_directories(d);
+        std::ofstream(d + "/0.fdb") << "a copy of an old database";
+    }
+    std::ofstream(abandoned + "/kilit");
+    std::ofstream(alive + "/kilit");
+    const int held = ::open((alive + "/kilit").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const auto result = up.Button1Click();
+    ::unsetenv("TMPDIR");
+    ::close(held);
+    EXPECT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(alive + "/0.fdb"));
+    EXPECT_TRUE(fs::exists(unlocked + "/0.fdb"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(scratch)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"selvanto-kaynak-BBBBBB", "selvanto-kaynak-CCCCCC"}))
+        << "the run's own copies are gone as well";
 }
