@@ -326,11 +326,11 @@ std::vector<Reads> mirkadoReads(const app::Options& o, const db::TDM& dm) {
         add("CARI", {"BLCRKODU"});
         if (o.CheckCRBK) {
             add("CARI", {"DVZKUL"});
-            add("CARIHR", {"BLCRKODU", "KPB_BTUT", "KPB_ATUT", "DVZKUL", "DVZ_HSISLE", "DVZBRM", "DVZ_BTUT", "DVZ_ATUT"});
+            add("CARIHR", rules::cariHrToplamSutunlari());
             add("CARIBK", {"BLCRKODU", "DOVIZ_SIMGE", "DEVIR_BRC", "DEVIR_ALC"});
             add("DOVIZ", {"SIMGE", "ALIS", "SATIS"});
         }
-        if (o.CheckTAKSIT) add("CARIHR", {"BLCRKODU", "TAKSIT", "ODEDI"});
+        if (o.CheckTAKSIT) add("CARIHR", rules::cariHrTaksitSutunlari());
         if (o.CheckCRGR) {
             add("CARIGRUP", {"BLCGKODU", "GRUP_ADI", "ACIKLAMA"});
             add("CARIGRUP2", {"BLCGKODU", "GRUP_ADI", "ACIKLAMA"});

@@ -16,6 +16,17 @@ const std::vector<std::string>& stokHrSutunlari() {
     return columns;
 }
 
+const std::vector<std::string>& cariHrToplamSutunlari() {
+    static const std::vector<std::string> columns = {"BLCRKODU", "KPB_BTUT", "KPB_ATUT", "DVZKUL",
+                                                     "DVZ_HSISLE", "DVZBRM",  "DVZ_BTUT", "DVZ_ATUT"};
+    return columns;
+}
+
+const std::vector<std::string>& cariHrTaksitSutunlari() {
+    static const std::vector<std::string> columns = {"BLCRKODU", "TAKSIT", "ODEDI"};
+    return columns;
+}
+
 // Balances are sums and differences of floating-point quantities: 0.1 + 0.2 - 0.3 leaves a residue of the
 // order of 1e-17 where the books say nothing is left. Such a residue must not become an opening entry (its
 // unit price, the amount divided by the residue, would be absurd), while any real quantity stays as it is,

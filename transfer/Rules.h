@@ -30,6 +30,10 @@ inline constexpr const char* kOdenmemisTaksit = "TAKSIT='1' AND ODEDI<>'1'";
 
 // The columns of old stock movements the balance sums read; nothing else of STOKHR is read.
 const std::vector<std::string>& stokHrSutunlari();
+// The columns of old customer movements the balance sums read, and those that pick the instalments out: the
+// rest of CARIHR is read only for the instalments, which are copied whole.
+const std::vector<std::string>& cariHrToplamSutunlari();
+const std::vector<std::string>& cariHrTaksitSutunlari();
 
 // A customer total becomes an opening entry only when it is above 0; debit and credit travel apart, so a
 // negative or empty total leaves nothing.

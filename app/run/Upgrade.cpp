@@ -149,11 +149,11 @@ db::StagingRequest companyStaging(db::TDM& dm) {
     // to that list.
     r.onlyColumns["STOKHR"] = transfer::rules::stokHrSutunlari();
     // CARIHR, as large, is read whole only for its instalments (IBCariAktar copies the unpaid ones); the
-    // balance sums read these columns of every row.
-    r.someRowsWhole["CARIHR"] = {{"BLCRKODU", "KPB_BTUT", "KPB_ATUT", "DVZKUL", "DVZ_HSISLE", "DVZBRM", "DVZ_BTUT",
-                                  "DVZ_ATUT", "TAKSIT", "ODEDI"},
-                                 "TAKSIT",
-                                 "1"};
+    // balance sums and the reconciliation read a few columns of every row.
+    std::vector<std::string> columns = transfer::rules::cariHrToplamSutunlari();
+    for (const auto& c : transfer::rules::cariHrTaksitSutunlari())
+        if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+    r.someRowsWhole["CARIHR"] = {columns, "TAKSIT", "1"};
     return r;
 }
 
