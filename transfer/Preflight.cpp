@@ -386,7 +386,7 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
         return;
     }
     const std::string path = db::fsys::resolve(file);
-    bool engineOpens = false;
+    bool engineReads = false;
     try {
         const db::gdb::FileInfo info = db::gdb::probe(path);
         const std::string refused = db::gdb::refusal(info, file);
@@ -394,7 +394,7 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
             c.problem(oneLine(refused));
             return;
         }
-        engineOpens = db::gdb::engineOpens(info);
+        engineReads = !db::gdb::readByReader(info);
     } catch (const db::gdb::Error& e) {
         c.problem("Eski veritabanı okunamıyor: " + oneLine(e.what()));
         return;
@@ -410,12 +410,12 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
         }
     }
     // The engine reads a database of its own version itself; what the reader cannot read of such a file stops
-    // nothing (the run reads it through the engine).
+    // nothing when the run reads it through the engine.
     try {
         db::gdb::Database database(path);
         checkMirkadoData(c, database, file);
     } catch (const db::gdb::Error& e) {
-        if (!engineOpens) c.problem("Eski veritabanı okunamıyor: " + oneLine(e.what()));
+        if (!engineReads) c.problem("Eski veritabanı okunamıyor: " + oneLine(e.what()));
     }
 }
 

@@ -23,12 +23,6 @@ namespace app {
 
 namespace {
 
-// SELVANTO_GDB_READER=1 sends every old database through the reader, also those the engine opens itself.
-bool readerForEverything() {
-    const char* v = std::getenv("SELVANTO_GDB_READER");
-    return v && std::string(v) == "1";
-}
-
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -129,7 +123,7 @@ std::string SourceCopies::refusal(const std::string& original) {
         if (std::string refused = db::gdb::refusal(info, original); !refused.empty()) return refused;
         // The reader reads the catalog now, so that damage there stops the run before anything is written;
         // damage in a table's own pages stops it when the table is read, naming file and page just the same.
-        if (!db::gdb::engineOpens(info) || readerForEverything()) db::gdb::Database catalog(path);
+        if (db::gdb::readByReader(info)) db::gdb::Database catalog(path);
     } catch (const db::gdb::NotADatabase&) {
         return {};
     } catch (const db::gdb::Error& e) {
@@ -152,7 +146,7 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     }
     const std::string name = baseName(original);
     const std::string dir = folder(path);
-    if (!known || (db::gdb::engineOpens(info) && !readerForEverything())) {
+    if (!known || !db::gdb::readByReader(info)) {
         const std::string copy = db::fsys::join(dir, std::to_string(made_++) + ".gdb");
         struct stat st{};
         const std::uint64_t megabytes = ::stat(path.c_str(), &st) == 0 ? (static_cast<std::uint64_t>(st.st_size) + (1 << 20) - 1) >> 20 : 0;

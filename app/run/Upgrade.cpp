@@ -198,16 +198,6 @@ RunResult Upgrade::Button1Click() {
     return RunResult::Failed;
 }
 
-bool Upgrade::acceptCode(const std::string& name1254, const std::string& code1254) {
-    const std::string code = db::codepage::toUtf8(code1254);
-    if (transfer::rules::safeFolderName(code)) return true;
-    op_.messageBox("\"" + db::codepage::toUtf8(name1254) +
-                       "\" şirketinin kodu klasör adı olarak kullanılamaz. Şirket Kodu = " + code +
-                       "\r\nLütfen Eski Programınızdan şirket kodunu düzeltiniz.",
-                   "Dikkat", Icon::Information);
-    return false;
-}
-
 RunResult Upgrade::run() {
     if (!options.CheckCARI && !options.CheckSTOK) {
         op_.messageBox(kNoCardOption, "Bilgi", Icon::Information);
@@ -268,16 +258,9 @@ RunResult Upgrade::run() {
         return RunResult::Refused;
     };
     if (options.interBase()) {
+        // A company whose code names no folder, or whose database nothing here reads, is listed by the check
+        // with every other problem once the company list is confirmed.
         if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
-        for (dm_.Sirket4_Ds.first(); !dm_.Sirket4_Ds.eof(); dm_.Sirket4_Ds.next()) {
-            if (!acceptCode(dm_.Sirket4_Ds.asString("KISAAD"), dm_.Sirket4_Ds.asString("SIRKETKODU")))
-                return RunResult::Refused;
-            // A company database of a version nothing here reads is refused before the first company is
-            // registered, not when the run reaches it.
-            const std::string folder =
-                db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm_.Sirket4_Ds.asString("SIRKETKODU")));
-            if (!sourceVersionAccepted(db::fsys::join(folder, "MIRKADO.GDB"))) return RunResult::Refused;
-        }
         if (!transfer::IBSirketAktar(ctx)) {
             if (refusedByCheck) return refused();
             op_.closeMainWindow();
@@ -285,9 +268,6 @@ RunResult Upgrade::run() {
         }
     } else {
         if (!BDESirketAc()) return RunResult::Refused;
-        for (dm_.Sirket_T.first(); !dm_.Sirket_T.eof(); dm_.Sirket_T.next())
-            if (!acceptCode(dm_.Sirket_T.asString("KISA_AD"), dm_.Sirket_T.asString("SIRKET_KOD")))
-                return RunResult::Refused;
         if (!transfer::BDESirketAktar(ctx)) {
             if (refusedByCheck) return refused();
             op_.closeMainWindow();

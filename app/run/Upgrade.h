@@ -100,8 +100,6 @@ private:
     // Writes the reconciliation report into the target DATA folder.
     void saveReport();
     void rollbackAfterFailure();
-    // A company code becomes a folder name; a code that would leave the target folder is refused.
-    bool acceptCode(const std::string& name1254, const std::string& code1254);
     // False, after telling the operator, for an old database of a version neither the engine nor the reader
     // reads.
     bool sourceVersionAccepted(const std::string& file);

@@ -57,6 +57,10 @@ std::string refusal(const FileInfo& info, const std::string& path);
 // True for the versions the embedded engine opens itself (12.0 to 12.2 written by Firebird).
 bool engineOpens(const FileInfo& info);
 
+// True for the files a run reads through this reader (and stages): those the embedded engine does not open,
+// and, with SELVANTO_GDB_READER=1 in the environment (tests, the benchmark), every one.
+bool readByReader(const FileInfo& info);
+
 // How a column is stored in the current record format.
 enum class Physical {
     Char,       // fixed length, padded with blanks

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace db::gdb {
 
@@ -83,6 +84,11 @@ FileInfo probe(const std::string& path) {
 }
 
 bool engineOpens(const FileInfo& info) { return info.firebird && info.odsMajor == 12 && info.odsMinor != 1 && info.odsMinor <= 2; }
+
+bool readByReader(const FileInfo& info) {
+    const char* every = std::getenv("SELVANTO_GDB_READER");
+    return !engineOpens(info) || (every && std::string(every) == "1");
+}
 
 std::string refusal(const FileInfo& info, const std::string& path) {
     const std::string v = "ODS " + info.version();

@@ -120,9 +120,12 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
         const auto result = run.Button1Click();
         if (c.reader) ::unsetenv("SELVANTO_GDB_READER");
         EXPECT_EQ(result, app::RunResult::Refused) << op2.allMessages();
-        ASSERT_EQ(op2.messages.size(), 1u) << op2.allMessages();
-        EXPECT_NE(op2.messages[0].text.find(file), std::string::npos) << op2.messages[0].text;
-        EXPECT_NE(op2.messages[0].text.find(c.said), std::string::npos) << op2.messages[0].text;
+        // A registry or template the run cannot read stops it at once; a company database is listed by the
+        // pre-flight check with everything else once the company list is confirmed.
+        ASSERT_EQ(op2.messages.size() + op2.preflightReports.size(), 1u) << op2.allMessages();
+        const std::string& shown = op2.messages.empty() ? op2.preflightReports[0] : op2.messages[0].text;
+        EXPECT_NE(shown.find(file), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
         EXPECT_FALSE(fs::exists(dst + "/ABC")) << "no company folder was made";
         EXPECT_EQ(bytesOf(file), stamped) << "the refused file is untouched";
         EXPECT_EQ(bytesOf(src + "/Sirket.GDB"), sourceRegistry);
@@ -319,7 +322,7 @@ TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) 
 
 // A damaged page of an old database ends the run with the reader's message, which names the old file (not the
 // private copy) and the page; nothing is registered and no copy is left behind.
-TEST_F(OldDatabaseRun, ADamagedPageStopsTheRunNamingTheOldFileAndThePage) {
+TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReadsIt) {
     const std::string company = src + "/ABC/MIRKADO.GDB";
     unsigned relation = 0, pageSize = 0;
     {
@@ -329,25 +332,44 @@ TEST_F(OldDatabaseRun, ADamagedPageStopsTheRunNamingTheOldFileAndThePage) {
     }
     const std::uint32_t page = pageOfRelation(company, 5, relation);
     ASSERT_NE(page, 0u);
+    const std::string healthy = bytesOf(company);
     const unsigned other = relation + 1;
-    patchFile(company, static_cast<std::uint64_t>(page) * pageSize + 20,
-              std::string{static_cast<char>(other & 0xFF), static_cast<char>(other >> 8)});
-    const std::string damaged = bytesOf(company);
+    auto damage = [&] {
+        patchFile(company, static_cast<std::uint64_t>(page) * pageSize + 20,
+                  std::string{static_cast<char>(other & 0xFF), static_cast<char>(other >> 8)});
+    };
+    const std::string said = company + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor";
     const std::string scratch = tmp / "tmp";
     fs::create_directories(scratch);
-
-    ::setenv("SELVANTO_GDB_READER", "1", 1);
-    ::setenv("TMPDIR", scratch.c_str(), 1);
-    const auto result = up.Button1Click();
-    ::unsetenv("TMPDIR");
-    ::unsetenv("SELVANTO_GDB_READER");
-    EXPECT_EQ(result, app::RunResult::Failed);
-    EXPECT_NE(op.allMessages().find(company + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor"),
-              std::string::npos)
-        << op.allMessages();
-    EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
-    EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
-    EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
+    // Damaged before the run, the pre-flight check lists it; damaged while the run works (after the check),
+    // reading the table stops the run. Either way the old file is named, not its private copy.
+    for (const bool whileRunning : {false, true}) {
+        SCOPED_TRACE(whileRunning ? "damaged while the run works" : "damaged before the run");
+        std::ofstream(company, std::ios::binary | std::ios::trunc) << healthy;
+        db::TDM dm2;
+        ScriptedOperator op2;
+        if (whileRunning) op2.onCompany = [&](const std::string&) { damage(); };
+        else damage();
+        app::Upgrade run(dm2, op2);
+        run.options = up.options;
+        ::setenv("SELVANTO_GDB_READER", "1", 1);
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        const auto result = run.Button1Click();
+        ::unsetenv("TMPDIR");
+        ::unsetenv("SELVANTO_GDB_READER");
+        const std::string damaged = bytesOf(company);
+        if (whileRunning) {
+            EXPECT_EQ(result, app::RunResult::Failed);
+            EXPECT_NE(op2.allMessages().find(said), std::string::npos) << op2.allMessages();
+        } else {
+            EXPECT_EQ(result, app::RunResult::Refused);
+            ASSERT_EQ(op2.preflightReports.size(), 1u) << op2.allMessages();
+            EXPECT_NE(op2.preflightReports[0].find(said), std::string::npos) << op2.preflightReports[0];
+        }
+        EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
+        EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
+        EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
+    }
 }
 
 // A run killed outright leaves its private copies of the old databases behind; the next run removes them, and

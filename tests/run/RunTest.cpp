@@ -139,7 +139,7 @@ TEST_F(RunTest, AMissingTemplateIsReportedBeforeAnythingIsRegistered) {
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
 }
 
-TEST_F(RunTest, UnsafeCompanyCodesAreRefusedBeforeAnythingIsWritten) {
+TEST_F(RunTest, UnsafeCompanyCodesAreListedBeforeAnythingIsWritten) {
     makeMirkadoData(src, {});
     for (const char* code : {"../disari", "a/b", "a\\b", "C:", "..", "/kok"}) {
         SCOPED_TRACE(code);
@@ -152,11 +152,11 @@ TEST_F(RunTest, UnsafeCompanyCodesAreRefusedBeforeAnythingIsWritten) {
         app::Upgrade u(d, s);
         u.options = up.options;
         EXPECT_EQ(u.Button1Click(), app::RunResult::Refused);
-        ASSERT_EQ(s.messages.size(), 1u);
-        EXPECT_NE(s.messages[0].text.find(std::string("Şirket Kodu = ") + code), std::string::npos)
-            << s.messages[0].text;
-        EXPECT_NE(s.messages[0].text.find("Firma"), std::string::npos);
-        EXPECT_EQ(s.companyListShown, 0);
+        EXPECT_TRUE(s.messages.empty()) << s.allMessages();
+        ASSERT_EQ(s.preflightReports.size(), 1u);
+        EXPECT_NE(s.preflightReports[0].find(std::string("Şirket Kodu = ") + code), std::string::npos)
+            << s.preflightReports[0];
+        EXPECT_NE(s.preflightReports[0].find("Firma"), std::string::npos);
     }
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
     EXPECT_FALSE(fs::exists(tmp / "SELVANTO5/disari"));
