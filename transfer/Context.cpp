@@ -4,7 +4,7 @@
 
 namespace transfer {
 
-Context::Context(db::TDM& dm, app::Operator& op, const app::Options& options, CompanyList& companies)
+Context::Context(db::TDM& dm, core::Operator& op, const core::Options& options, CompanyList& companies)
     : dm(dm), op(op), options(options), companies(companies), personel(db::codepage::fromUtf8(options.Edit1)),
       today(db::today()) {}
 

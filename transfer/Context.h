@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/run/Operator.h"
-#include "app/run/Options.h"
+#include "core/Operator.h"
+#include "core/Options.h"
 #include "db/DataModule.h"
 #include "db/Value.h"
 #include "transfer/company/CompanyList.h"
@@ -16,8 +16,8 @@ namespace transfer {
 
 struct Context {
     db::TDM& dm;
-    app::Operator& op;
-    const app::Options& options;
+    core::Operator& op;
+    const core::Options& options;
     CompanyList& companies;
     std::string personel;  // the operator name of "Kaydeden Personel", Windows-1254
     db::Date today;        // the date of the run
@@ -26,7 +26,7 @@ struct Context {
     // operator why); the company transfer then returns false.
     std::function<bool()> beforeWriting;
 
-    Context(db::TDM& dm, app::Operator& op, const app::Options& options, CompanyList& companies);
+    Context(db::TDM& dm, core::Operator& op, const core::Options& options, CompanyList& companies);
 
     // Progress bar of the main window: maximum, position 0, text; then one step per source record, which also
     // lets the window process pending messages.

@@ -211,7 +211,7 @@ struct CodeOwner {
 
 // The checks of one company.
 struct Check {
-    const app::Options& options;
+    const core::Options& options;
     const db::TDM& dm;
     const Template& tmpl;
     PreflightReport& report;
@@ -309,7 +309,7 @@ struct Reads {
 
 // The tables and columns of an old company database the run reads with these options. The run opens every
 // source company dataset of the data module whatever the options; the rest follows the ticked options.
-std::vector<Reads> mirkadoReads(const app::Options& o, const db::TDM& dm) {
+std::vector<Reads> mirkadoReads(const core::Options& o, const db::TDM& dm) {
     std::vector<Reads> r;
     for (const db::Dataset* ds : dm.datasets())
         if (ds->tag() == 2) r.push_back({ds->table(), {}});
@@ -420,7 +420,7 @@ void checkMirkadoCompany(Check& c, const std::string& file) {
 }
 
 void checkMirkadoData(Check& c, db::gdb::Database& database, const std::string& file) {
-    const app::Options& o = c.options;
+    const core::Options& o = c.options;
     db::gdb::Database* db = &database;
 
     // Tables, columns and generators the ticked options read.
@@ -573,7 +573,7 @@ void checkMirkadoData(Check& c, db::gdb::Database& database, const std::string& 
 // --- Kobaltin --------------------------------------------------------------------------------------------------
 
 // The fields of each Paradox table the run reads with these options.
-std::vector<Reads> kobaltinReads(const app::Options& o) {
+std::vector<Reads> kobaltinReads(const core::Options& o) {
     std::vector<Reads> r = {{"Cari.DB", {}}, {"Stok.DB", {}}, {"doviz.DB", {}},
                             {"c_grup.DB", {}}, {"s_grup.DB", {}}, {"ayar.DB", {}}};
     auto add = [&](const std::string& table, std::vector<std::string> fields) {
@@ -612,7 +612,7 @@ std::uint64_t folderSize(const std::string& folder) {
 }
 
 void checkKobaltinCompany(Check& c, const std::string& folder) {
-    const app::Options& o = c.options;
+    const core::Options& o = c.options;
     if (!db::fsys::folderExists(folder)) {
         c.problem("Şirket klasörü bulunamadı: " + folder);
         return;
@@ -748,7 +748,7 @@ std::vector<std::string> spaceProblems(const std::vector<SpaceNeed>& needs) {
     return out;
 }
 
-std::vector<PreflightCompany> preflightCompanies(const app::Options& options, CompanyList& list,
+std::vector<PreflightCompany> preflightCompanies(const core::Options& options, CompanyList& list,
                                                  PreflightReport& report, int currentYear) {
     std::vector<PreflightCompany> companies;
     try {
@@ -796,8 +796,8 @@ void applyYears(std::vector<PreflightCompany>& companies, const CompanyList& lis
     for (std::size_t i = 0; i < companies.size() && i < list.size(); ++i) companies[i].year = list.year(i);
 }
 
-PreflightReport preflight(const app::Options& options, const std::vector<PreflightCompany>& companies,
-                          const db::TDM& dm, app::Operator* op) {
+PreflightReport preflight(const core::Options& options, const std::vector<PreflightCompany>& companies,
+                          const db::TDM& dm, core::Operator* op) {
     PreflightReport report;
     if (!options.CheckCARI && !options.CheckSTOK) report.add("", kNoCardOption);
     if (options.Edit1.empty()) report.add("", kNoStaff);

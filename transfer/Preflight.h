@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/run/Operator.h"
-#include "app/run/Options.h"
+#include "core/Operator.h"
+#include "core/Options.h"
 #include "transfer/company/CompanyList.h"
 
 namespace db {
@@ -46,14 +46,14 @@ private:
 // The source registry's companies as the company list dialog would list them (filled into `list`, so the
 // operator's years can be applied to it), read without an engine. A registry that cannot be read is a problem
 // of `report`.
-std::vector<PreflightCompany> preflightCompanies(const app::Options& options, CompanyList& list,
+std::vector<PreflightCompany> preflightCompanies(const core::Options& options, CompanyList& list,
                                                  PreflightReport& report, int currentYear);
 // The same companies with the years `list` holds now.
 void applyYears(std::vector<PreflightCompany>& companies, const CompanyList& list);
 
 // The check. `dm` names the tables the run opens; `op`, when given, shows the progress per company.
-PreflightReport preflight(const app::Options& options, const std::vector<PreflightCompany>& companies,
-                          const db::TDM& dm, app::Operator* op = nullptr);
+PreflightReport preflight(const core::Options& options, const std::vector<PreflightCompany>& companies,
+                          const db::TDM& dm, core::Operator* op = nullptr);
 
 // Free space, apart so that it can be tried without filling a disk: what a folder must take and what it has.
 struct SpaceNeed {

@@ -208,7 +208,7 @@ struct Card {
 void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliation::Totals& after,
                    const Reconciliation::Totals& before) {
     db::TDM& dm = ctx.dm;
-    const app::Options& o = ctx.options;
+    const core::Options& o = ctx.options;
     db::Connection& c = dm.Mirkado4_DB;
     db::Transaction& tr = dm.Mirkado4_Tr;
     ReconciliationSection s{"Kayıtlar", "Okunan", "Yazılan", {}, {}};
@@ -504,7 +504,7 @@ std::unique_ptr<db::paradox::Table> paradoxTable(const db::paradox::Table& like)
 void kobaltin(Context& ctx, ReconciliationCompany& out, const Reconciliation::Totals& after,
               const Reconciliation::Totals& before, unsigned cariWidth) {
     db::TDM& dm = ctx.dm;
-    const app::Options& o = ctx.options;
+    const core::Options& o = ctx.options;
     bool setting = false;
     {
         auto ayar = paradoxTable(dm.Ayar_T);
@@ -683,7 +683,7 @@ void Reconciliation::end(Context& ctx, const std::string& title) {
         companies_.push_back(std::move(company));
         return;
     }
-    const app::Options& o = ctx.options;
+    const core::Options& o = ctx.options;
     ctx.op.setProgressMax(-1);
     ctx.op.setProgressText("Mutabakat: eski veri ile yazılanlar karşılaştırılıyor");
     ctx.op.processMessages();

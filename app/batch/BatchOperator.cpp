@@ -8,7 +8,7 @@
 #include "db/Login.h"
 #include "transfer/company/CompanyList.h"
 
-namespace app {
+namespace batch {
 
 std::optional<std::string> BatchOperator::askPassword() {
     if (!terminal) return password;
@@ -51,7 +51,7 @@ void BatchOperator::editCompanyYears(transfer::CompanyList& list) {
                              (r.CYILI ? std::to_string(*r.CYILI) : std::string()) + " -> " + r.DBYOLU);
 }
 
-void BatchOperator::messageBox(const std::string& text, const std::string& title, Icon) {
+void BatchOperator::messageBox(const std::string& text, const std::string& title, core::Icon) {
     flushProgress();
     print(messages_, title + ": " + text);
 }
@@ -98,4 +98,4 @@ void BatchOperator::setCompanyText(const std::string& text) {
     print(progress_, "Aktarılan Şirket : " + text);
 }
 
-}  // namespace app
+}  // namespace batch

@@ -5,11 +5,11 @@
 #include <map>
 #include <string>
 
-#include "app/run/Operator.h"
+#include "core/Operator.h"
 
-namespace app {
+namespace batch {
 
-class BatchOperator : public Operator {
+class BatchOperator : public core::Operator {
 public:
     BatchOperator(std::FILE* progress, std::FILE* messages, std::FILE* report = stdout)
         : progress_(progress), messages_(messages), report_(report) {}
@@ -20,7 +20,7 @@ public:
 
     std::optional<std::string> askPassword() override;
     void editCompanyYears(transfer::CompanyList& list) override;
-    void messageBox(const std::string& text, const std::string& title, Icon icon) override;
+    void messageBox(const std::string& text, const std::string& title, core::Icon icon) override;
     void plainMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     void setProgressMax(int maximum) override;
@@ -45,4 +45,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace app
+}  // namespace batch

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <iterator>
 
-namespace app::console {
+namespace batch::console {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string padLeft(const std::string& text, std::size_t columns) {
     return w >= columns ? text : std::string(columns - w, ' ') + text;
 }
 
-}  // namespace app::console
+}  // namespace batch::console

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace app::console {
+namespace batch::console {
 
 // Writes `prompt` to `to` and reads one line from the terminal `fd` with its echo off. The terminal is put
 // back as it was on every way out: the line read, end of input, a failure, and a signal (Ctrl-C, a hang-up,
@@ -21,4 +21,4 @@ std::size_t width(const std::string& utf8);
 std::string padRight(const std::string& text, std::size_t columns);
 std::string padLeft(const std::string& text, std::size_t columns);
 
-}  // namespace app::console
+}  // namespace batch::console

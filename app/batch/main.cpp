@@ -11,7 +11,7 @@
 
 #include "BatchOperator.h"
 #include "Console.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "db/DataModule.h"
 #include "db/Login.h"
 #include "transfer/Preflight.h"
@@ -68,10 +68,10 @@ int usage(const std::string& why) {
 
 // Rows written per company and target table, in columns as the terminal shows them (a Turkish letter takes
 // one column, however many bytes it has).
-void printSummary(const app::Upgrade& up) {
-    using app::console::padLeft;
-    using app::console::padRight;
-    using app::console::width;
+void printSummary(const core::Upgrade& up) {
+    using batch::console::padLeft;
+    using batch::console::padRight;
+    using batch::console::width;
     const std::string company = "Şirket", table = "Tablo", rows = "Kayıt";
     std::size_t wc = width(company), wt = width(table), wr = width(rows);
     for (const auto& c : up.summary())
@@ -92,8 +92,8 @@ void printSummary(const app::Upgrade& up) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::Options options;
-    app::BatchOperator op(stderr, stderr);
+    core::Options options;
+    batch::BatchOperator op(stderr, stderr);
     bool kind = false, source = false, target = false, checkOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -180,16 +180,16 @@ int main(int argc, char** argv) {
         op.password = db::filterPassword(line);
     }
 
-    app::Upgrade up(dm, op);
+    core::Upgrade up(dm, op);
     up.options = options;
-    app::RunResult result = up.Button1Click();
+    core::RunResult result = up.Button1Click();
 
-    if (result == app::RunResult::Completed) {
+    if (result == core::RunResult::Completed) {
         printSummary(up);
         std::printf("\n%s", up.reconciliationText().c_str());
         if (!up.reportFile().empty()) std::printf("\nMutabakat Raporu kaydedildi: %s\n", up.reportFile().c_str());
         else std::printf("\n%s\n", up.reportProblem().c_str());
         return 0;
     }
-    return result == app::RunResult::Failed ? 2 : 1;
+    return result == core::RunResult::Failed ? 2 : 1;
 }

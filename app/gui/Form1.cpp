@@ -94,14 +94,14 @@ Form1::Form1(db::TDM& dm, QWidget* parent)
     DKaynak = new FolderEdit(QStringLiteral("Dizin Seçiniz"), Client);
     DKaynak->setObjectName(QStringLiteral("DKaynak"));
     DKaynak->setGeometry(192, 101, 329, 21);
-    DKaynak->setText(QString::fromUtf8(app::kDefaultMirkadoSource));
+    DKaynak->setText(QString::fromUtf8(core::kDefaultMirkadoSource));
 
     Label1 = label(Client, QStringLiteral("Selvanto Programının kullandığı \"DATA\" adı dizinin tam yolu :"), 192, 126);
     Label1->setObjectName(QStringLiteral("Label1"));
     DrHedef = new FolderEdit(QStringLiteral("Dizin Seçiniz"), Client);
     DrHedef->setObjectName(QStringLiteral("DrHedef"));
     DrHedef->setGeometry(192, 142, 329, 21);
-    DrHedef->setText(QString::fromUtf8(app::kDefaultTarget));
+    DrHedef->setText(QString::fromUtf8(core::kDefaultTarget));
 
     RadioSURUM = new QGroupBox(QStringLiteral(" Eski Sürüm "), Client);
     RadioSURUM->setObjectName(QStringLiteral("RadioSURUM"));
@@ -250,8 +250,8 @@ SirketF* Form1::companyDialog() {
     return companies_;
 }
 
-app::Options Form1::currentOptions() const {
-    app::Options o;
+core::Options Form1::currentOptions() const {
+    core::Options o;
     o.RadioSURUM = RadioSURUMGroup->checkedId();
     o.DKaynak = DKaynak->text().toStdString();
     o.DrHedef = DrHedef->text().toStdString();
@@ -292,10 +292,10 @@ void Form1::Button1Click() {
     inRun_ = true;
     upgrade_.options = currentOptions();
     completionDetails_.clear();
-    app::RunResult result = upgrade_.Button1Click();
+    core::RunResult result = upgrade_.Button1Click();
     inRun_ = false;
     lastResult_ = result;
-    if (result == app::RunResult::Completed || result == app::RunResult::NoCompanies) closeMainWindow();
+    if (result == core::RunResult::Completed || result == core::RunResult::NoCompanies) closeMainWindow();
     else showIdle();
 }
 
@@ -319,11 +319,11 @@ void Form1::RadioSURUMClick() {
     const int item = RadioSURUMGroup->checkedId();
     if (item == 0) {
         Label2->setText(QString::fromUtf8(kMirkadoLabel2));
-        DKaynak->setText(QString::fromUtf8(app::kDefaultMirkadoSource));
+        DKaynak->setText(QString::fromUtf8(core::kDefaultMirkadoSource));
     }
     if (item == 1) {
         Label2->setText(QString::fromUtf8(kKobaltinLabel2));
-        DKaynak->setText(QString::fromUtf8(app::kDefaultKobaltinSource));
+        DKaynak->setText(QString::fromUtf8(core::kDefaultKobaltinSource));
     }
     Label2->adjustSize();
     // Hotel data and instalments exist only in the InterBase source; their ticks are kept.
@@ -355,7 +355,7 @@ void Form1::CheckSTOKClick() {
     }
 }
 
-void Form1::Timer1Timer() { LabelGecen->setText(QString::fromStdString(app::Timer1Timer())); }
+void Form1::Timer1Timer() { LabelGecen->setText(QString::fromStdString(core::Timer1Timer())); }
 
 std::optional<std::string> Form1::askPassword() {
     K_PasswordF* dialog = loginDialog();
@@ -371,13 +371,13 @@ void Form1::editCompanyYears(transfer::CompanyList& list) {
     dialog->setList(nullptr);
 }
 
-void Form1::showBox(const std::string& text, const QString& title, app::Icon icon, const QString& details) {
+void Form1::showBox(const std::string& text, const QString& title, core::Icon icon, const QString& details) {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
-    case app::Icon::None: qicon = QMessageBox::NoIcon; break;
-    case app::Icon::Information: qicon = QMessageBox::Information; break;
-    case app::Icon::Warning: qicon = QMessageBox::Warning; break;
-    case app::Icon::Error: qicon = QMessageBox::Critical; break;
+    case core::Icon::None: qicon = QMessageBox::NoIcon; break;
+    case core::Icon::Information: qicon = QMessageBox::Information; break;
+    case core::Icon::Warning: qicon = QMessageBox::Warning; break;
+    case core::Icon::Error: qicon = QMessageBox::Critical; break;
     }
     QMessageBox box(qicon, title, lines(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -387,7 +387,7 @@ void Form1::showBox(const std::string& text, const QString& title, app::Icon ico
     execModal(box);
 }
 
-void Form1::messageBox(const std::string& text, const std::string& title, app::Icon icon) {
+void Form1::messageBox(const std::string& text, const std::string& title, core::Icon icon) {
     QString details;
     if (text == kCompleted && !completionDetails_.empty()) {
         details = lines(completionDetails_);
@@ -403,11 +403,11 @@ void Form1::showPreflightReport(const std::string& text) {
 }
 
 void Form1::plainMessage(const std::string& text) {
-    showBox(text, QString::fromUtf8(kApplicationTitle), app::Icon::None);
+    showBox(text, QString::fromUtf8(kApplicationTitle), core::Icon::None);
 }
 
 void Form1::showError(const std::string& text) {
-    showBox(text, QString::fromUtf8(kApplicationTitle), app::Icon::Error);
+    showBox(text, QString::fromUtf8(kApplicationTitle), core::Icon::Error);
 }
 
 void Form1::setProgressMax(int maximum) {
@@ -439,7 +439,7 @@ void Form1::setRunning(bool running) {
     UpgradeAction->setEnabled(!running);
     if (running) {
         // Each attempt counts its own time from 1 Saniye, whatever an attempt before it counted.
-        app::GecenSaniye = 0;
+        core::GecenSaniye = 0;
         LabelGecen->setText(QStringLiteral("..."));
         Timer1->start();
         for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label8),

@@ -16,8 +16,8 @@
 #include <QWidget>
 
 #include "app/gui/Widgets.h"
-#include "app/run/Operator.h"
-#include "app/run/Upgrade.h"
+#include "core/Operator.h"
+#include "core/run/Upgrade.h"
 #include "db/DataModule.h"
 
 class QAction;
@@ -31,7 +31,7 @@ class SirketF;
 // The title message windows carry (the text shown in the task bar).
 inline constexpr const char* kApplicationTitle = "Mirkado Upgrade";
 
-class Form1 : public QWidget, public app::Operator {
+class Form1 : public QWidget, public core::Operator {
     Q_OBJECT
 public:
     explicit Form1(db::TDM& dm, QWidget* parent = nullptr);
@@ -43,11 +43,11 @@ public:
     Form2* helpWindow();
     SirketF* companyDialog();
 
-    app::Upgrade& upgrade() { return upgrade_; }
+    core::Upgrade& upgrade() { return upgrade_; }
     // The options as the controls hold them now.
-    app::Options currentOptions() const;
+    core::Options currentOptions() const;
     // What the last run ended with.
-    std::optional<app::RunResult> lastResult() const { return lastResult_; }
+    std::optional<core::RunResult> lastResult() const { return lastResult_; }
     bool running() const { return running_; }
 
     // Every modal dialog and message window of the main window is shown here.
@@ -56,10 +56,10 @@ public:
     // The application-wide error handler.
     void AppEventsException(const std::exception& error) { upgrade_.AppEventsException(error); }
 
-    // app::Operator
+    // core::Operator
     std::optional<std::string> askPassword() override;
     void editCompanyYears(transfer::CompanyList& list) override;
-    void messageBox(const std::string& text, const std::string& title, app::Icon icon) override;
+    void messageBox(const std::string& text, const std::string& title, core::Icon icon) override;
     void plainMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     void setProgressMax(int maximum) override;
@@ -106,17 +106,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void showBox(const std::string& text, const QString& title, app::Icon icon, const QString& details = {});
+    void showBox(const std::string& text, const QString& title, core::Icon icon, const QString& details = {});
     // After a run that did not complete: the run's labels, bar and time hidden, the bar at rest.
     void showIdle();
 
     db::TDM& dm_;
-    app::Upgrade upgrade_;
+    core::Upgrade upgrade_;
     K_PasswordF* login_ = nullptr;
     Form2* help_ = nullptr;
     SirketF* companies_ = nullptr;
     std::string completionDetails_;
-    std::optional<app::RunResult> lastResult_;
+    std::optional<core::RunResult> lastResult_;
     QElapsedTimer pumpClock_;
     bool running_ = false;
     bool inRun_ = false;

@@ -6,7 +6,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "transfer/Transfers.h"
 
 using namespace testsupport;
@@ -38,7 +38,7 @@ protected:
     std::string src, dst;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST_F(CompanyTest, ASecondShowingFillsTheListAgain) {
 namespace {
 
 // Registers the companies as the run does before its per-company loop, and commits the registry.
-bool registerCompanies(app::Upgrade& up, db::TDM& dm, const std::string& src, const std::string& dst) {
+bool registerCompanies(core::Upgrade& up, db::TDM& dm, const std::string& src, const std::string& dst) {
     if (!up.IBSirketAc(dm.Sirket5_DB, dm.Sirket5_Ds, dst) || !up.IBSirketAc(dm.Sirket4_DB, dm.Sirket4_Ds, src))
         return false;
     transfer::Context ctx(dm, up.op(), up.options, up.companies);
@@ -168,7 +168,7 @@ TEST_F(CompanyTest, AFolderThatCannotBeMadeStopsTheRunWithNothingRegistered) {
     createDatabase(src + "/ENGEL/MIRKADO.GDB", "source_company.sql");
     std::ofstream(dst + "/ENGEL") << "bir dosya, klasör değil";
     up.options.CheckCARI = true;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Failed);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Failed);
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, dst + "/ENGEL/2004 klasörü oluşturulamadı.\r\n"
                                          "Lütfen hedef klasörün yazılabilir olduğunu kontrol ediniz.");

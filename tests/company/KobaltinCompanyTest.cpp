@@ -11,7 +11,7 @@
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 using namespace testsupport;
 using kobaltin::Record;
@@ -45,7 +45,7 @@ protected:
     std::string src, dst;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 }  // namespace
@@ -64,7 +64,7 @@ TEST_F(KobaltinTest, CompaniesAreMappedWithTheirMemosCutIntoLines) {
                 {"NUMBER1", 2004.5}}});
     kobaltin::writeCompany(src + "/ABC", {});
     kobaltin::writeCompany(src + "/DEF", {});
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     // NUMBER1 gives the year, rounded half to even.
     EXPECT_EQ(op.listed[1], "DEF|2004|" + dst + "/DEF/2004");
     EXPECT_TRUE(fs::exists(target("ABC", 2003)));
@@ -109,7 +109,7 @@ TEST_F(KobaltinTest, CountersAdvanceTheCodeGeneratorsRoundedHalfToEven) {
     kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", 17.5}, {"STNO", 2.5}}}}});
     kobaltin::writeCompany(src + "/B", {{"ayar.DB", {Record{{"DVZKUL", std::int64_t{1}}}}}});
     execSql(dst + "/DBBackup/Mirkado.Fdb", "SET GENERATOR CARIKODU_GEN TO 100");
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(db::asInt64(scalar(target("A", 2005), "SELECT GEN_ID(CARIKODU_GEN, 0) FROM RDB$DATABASE")), 118);
     EXPECT_EQ(db::asInt64(scalar(target("A", 2005), "SELECT GEN_ID(STOKKODU_GEN, 0) FROM RDB$DATABASE")), 2);
     EXPECT_EQ(db::asInt64(scalar(target("B", 2005), "SELECT GEN_ID(CARIKODU_GEN, 0) FROM RDB$DATABASE")), 100)
@@ -124,16 +124,16 @@ TEST_F(KobaltinTest, NumbersOutOfTheirIntegersRangeStopTheRunNamingCompanyAndFie
     struct Case {
         const char* field;
         double number1, crno, stno;
-        app::RunResult result;
+        core::RunResult result;
         std::string message;
     };
     const Case cases[] = {
-        {"NUMBER1", 3e9, 0, 0, app::RunResult::Failed,
+        {"NUMBER1", 3e9, 0, 0, core::RunResult::Failed,
          "\"Gıda\" şirketinin (Şirket Kodu = A) sirket.DB tablosundaki NUMBER1 alanı (3000000000) çalışma yılı olamaz"},
-        {"NUMBER1", 1e300, 0, 0, app::RunResult::Failed, "NUMBER1 alanı (1e+300)"},
-        {"CRNO", 2005, 2147483648.0, 0, app::RunResult::Refused,
+        {"NUMBER1", 1e300, 0, 0, core::RunResult::Failed, "NUMBER1 alanı (1e+300)"},
+        {"CRNO", 2005, 2147483648.0, 0, core::RunResult::Refused,
          "A: " + src + "/A/ayar.DB tablosundaki CRNO sayacı (2147483648) tam sayı sınırlarının dışında."},
-        {"STNO", 2005, 0, -1e19, app::RunResult::Refused, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
+        {"STNO", 2005, 0, -1e19, core::RunResult::Refused, "ayar.DB tablosundaki STNO sayacı (-1e+19)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -153,7 +153,7 @@ TEST_F(KobaltinTest, NumbersOutOfTheirIntegersRangeStopTheRunNamingCompanyAndFie
     kobaltin::writeTable(src, "sirket.DB", {Record{{"SIRKET_KOD", t("A")}, {"KISA_AD", t("Gıda")}, {"NUMBER1", 2005.0}}});
     kobaltin::writeCompany(src + "/A", {{"ayar.DB", {Record{{"CRNO", 2147483647.0}, {"STNO", -2147483648.0}}}}});
     op.passwords = {std::string("masterkey")};
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(db::asInt64(scalar(target("A", 2005), "SELECT GEN_ID(CARIKODU_GEN, 0) FROM RDB$DATABASE")), 2147483647);
 }
 
@@ -162,7 +162,7 @@ TEST_F(KobaltinTest, EveryCompanyTableMustBeThereEvenWhenItsRecordsAreNotMoved) 
     kobaltin::writeCompany(src + "/A", {});
     fs::remove(src + "/A/s_grup.DB");
     up.options.CheckSTGR = false;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find("A: " + src + "/A/s_grup.DB tablosu bulunamadı."), std::string::npos)
@@ -180,7 +180,7 @@ TEST_F(KobaltinTest, FileNamesAreFoundWithoutRegardToCase) {
     fs::rename(src + "/A/Cari.MB", src + "/A/cari.mb");
     // The company folder in Turkish lower case.
     kobaltin::writeCompany(src + "/şubei", {{"Cari.DB", {Record{{"CARIKODU", t("c2")}}}}});
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(count(target("A", 2005), "CARI"), 1);
     EXPECT_EQ(db::asString(scalar(target("ŞUBEİ", 2005), "SELECT CARIKODU FROM CARI")), "C2");
 }
@@ -201,7 +201,7 @@ TEST_F(KobaltinTest, TextOfOtherCodePagesArrivesInTurkishAndNothingIsDropped) {
         const char cp437[2] = {static_cast<char>(437 & 0xFF), static_cast<char>(437 >> 8)};
         f.write(cp437, 2);
     }
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(db::asString(scalar(dst + "/Sirket.FDB", "SELECT KISAAD FROM SIRKET")), w("Şişli Çiçekçilik"));
     auto groups = query(target("A", 2005), "SELECT GRUP_ADI FROM CARIGRUP ORDER BY BLCGKODU");
     ASSERT_EQ(groups.size(), 2u) << "no row is dropped for a character the target cannot hold";
@@ -231,7 +231,7 @@ TEST_F(KobaltinTest, EveryTurkishLetterArrivesFromTablesLabelled1252) {
          {"doviz.DB", {Record{{"SIMGE", t("TL")}, {"DOVIZ", t("Türk Lirası")}, {"ACIKLAMA", t(letters)}}}},
          {"ayar.DB", {Record{{"FIRMA", t(letters)}}}}},
         1252);
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     auto registry = query(dst + "/Sirket.FDB", "SELECT KISAAD, TICARIUNVAN, ADRES1 FROM SIRKET");
     ASSERT_EQ(registry.size(), 1u);
     EXPECT_EQ(db::asString(registry[0][0]), w("Işık " + letters));
@@ -284,7 +284,7 @@ TEST_F(KobaltinTest, APadded3xCompanyArrivesWithoutItsPadding) {
          {"s_grup.DB", {Record{{"GRUPADI", padded("Kırtasiye", 15)}}, Record{{"GRUPADI", padded("Kırtasiye", 15)}}}},
          {"doviz.DB", {Record{{"SIMGE", padded("USD", 4)}}}}},
         0, 3);
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(op.listed[0], "A|2005|" + dst + "/A/2005") << "the company folder is the code without its padding";
     EXPECT_EQ(db::asString(scalar(dst + "/Sirket.FDB", "SELECT KISAAD FROM SIRKET")), w("Gıda Pazarı"));
     EXPECT_EQ(db::asString(scalar(target("A", 2005), "SELECT CARIKODU FROM CARI")), w("ÇİÇEK"));
@@ -320,7 +320,7 @@ TEST_F(KobaltinTest, TheSourceFolderIsOnlyRead) {
         return m;
     };
     const auto before = state();
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_TRUE(state() == before);
     EXPECT_EQ(count(target("A", 2005), "CARIHR"), 1);
     EXPECT_EQ(count(target("A", 2005), "STOKHR"), 1);
@@ -365,7 +365,7 @@ TEST_F(KobaltinTest, ATableWhoseHeaderPromisesMoreRecordsIsListedBeforeAnythingI
         const char claimed[4] = {5, 0, 0, 0};  // the blocks hold two
         f.write(claimed, 4);
     }
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find("Cari.DB tablosunun başlığında 5 kayıt yazıyor, dosyada 2 kayıt okunabildi."),

@@ -7,7 +7,7 @@
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 using namespace testsupport;
 using db::paradox::FieldType;
@@ -83,7 +83,7 @@ protected:
     void run(const std::vector<Record>& cards, const std::vector<Record>& groups = {}) {
         writeTable(company, "Cari.DB", kCari, cards);
         writeTable(company, "c_grup.DB", kGrup, groups);
-        ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+        ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     }
     std::string targetDb() const { return dst + "/ABC/2005/Mirkado.FDB"; }
     Row cardRow(const std::string& codeCp1254, const std::string& columns) {
@@ -103,7 +103,7 @@ protected:
     std::string src, dst, company;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 std::string letters(int n) {

@@ -6,7 +6,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -53,9 +53,9 @@ protected:
                std::to_string(++movements) + ", " + std::to_string(card) + ", 'Fatura', " + values + ")");
     }
 
-    app::RunResult run() { return up.Button1Click(); }
+    core::RunResult run() { return up.Button1Click(); }
     void runOk() {
-        ASSERT_EQ(run(), app::RunResult::Completed) << op.allMessages();
+        ASSERT_EQ(run(), core::RunResult::Completed) << op.allMessages();
     }
 
     // The opening entries of the target card with code `code`, in the order they were written.
@@ -85,7 +85,7 @@ protected:
     int movements = 0;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 struct Expected {
@@ -407,7 +407,7 @@ TEST_F(IBCustomerRun, ACodeTakenTwiceAfterUpperCasingIsListedBeforeAnythingIsWri
     card(1, "çiçek", ", ADI, SOYADI", ", 'Ali', 'Veli'");
     card(2, "ÇİÇEK", ", UNVANI", ", " + lit(w("Kaya Ltd")));
     movement(1, "KPB_BTUT, DVZKUL, DVZ_HSISLE", "9, '0', '0'");
-    EXPECT_EQ(run(), app::RunResult::Refused);
+    EXPECT_EQ(run(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find(
@@ -420,9 +420,9 @@ TEST_F(IBCustomerRun, ACodeTakenTwiceAfterUpperCasingIsListedBeforeAnythingIsWri
     source("DELETE FROM CARI WHERE BLCRKODU = 2");
     db::TDM dm2;
     ScriptedOperator op2;
-    app::Upgrade again(dm2, op2);
+    core::Upgrade again(dm2, op2);
     again.options = up.options;
-    ASSERT_EQ(again.Button1Click(), app::RunResult::Completed) << op2.allMessages();
+    ASSERT_EQ(again.Button1Click(), core::RunResult::Completed) << op2.allMessages();
     EXPECT_EQ(count(targetDb(), "CARI"), 1);
     EXPECT_EQ(count(targetDb(), "CARIHR"), 1);
 }

@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, UncheckingCardsClearsAndDisablesTheirDependants) {
         r.balances->click();
         EXPECT_TRUE(r.balances->isChecked()) << "ticked again by the operator";
     }
-    const app::Options o = form.currentOptions();
+    const core::Options o = form.currentOptions();
     EXPECT_TRUE(o.CheckCARI && o.CheckCRBK && !o.CheckCRGR && o.CheckSTOK && o.CheckSTBK && !o.CheckSTGR);
 }
 
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, EnterAnywhereStartsTheRunAsTheButtonDoes) {
         EXPECT_EQ(form.shown[0].icon, QMessageBox::NoIcon);
         EXPECT_TRUE(form.shown[0].text.endsWith(QString::fromUtf8("Sirket.FDB" + missing)))
             << form.shown[0].text.toStdString();
-        EXPECT_EQ(form.lastResult(), app::RunResult::Refused);
+        EXPECT_EQ(form.lastResult(), core::RunResult::Refused);
         EXPECT_TRUE(form.isVisible()) << "a refused run leaves the window idle";
     }
 }
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, WithoutCardOptionsTheRunRefusesBeforeAnyLogin) {
     EXPECT_EQ(form.shown[0].text, QStringLiteral("Cari veya Stok Kartlarından birini işaretlemelisiniz..."));
     EXPECT_EQ(form.shown[0].title, QStringLiteral("Bilgi"));
     EXPECT_EQ(form.shown[0].icon, QMessageBox::Information);
-    EXPECT_EQ(form.lastResult(), app::RunResult::Refused);
+    EXPECT_EQ(form.lastResult(), core::RunResult::Refused);
 }
 
 TEST_F(MainWindowTest, TheRealBoxShowsTheRefusalAndOkClosesIt) {
@@ -245,12 +245,12 @@ TEST_F(MainWindowTest, TheRealBoxShowsTheRefusalAndOkClosesIt) {
 
 TEST_F(MainWindowTest, MessagesShowLineBreaksTitlesIconsAndCompletionDetails) {
     form.messageBox("Selvanto 5 Şirket sistemine daha önceden şirket kaydı yapılmış.\r\nLütfen kontrol ediniz...",
-                    "Bilgi", app::Icon::Information);
+                    "Bilgi", core::Icon::Information);
     form.plainMessage("Personel in kullanıcı adını girmediniz.");
     form.showError("unsuccessful metadata update\r\nINTEG_99");
     form.setCompletionDetails("ABC / Merkez\n    CARI 3\n");
-    form.messageBox("Başka bir mesaj", "Dikkat", app::Icon::Information);
-    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", app::Icon::Information);
+    form.messageBox("Başka bir mesaj", "Dikkat", core::Icon::Information);
+    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", core::Icon::Information);
     ASSERT_EQ(form.shown.size(), 5u);
     EXPECT_EQ(form.shown[0].text,
               QStringLiteral("Selvanto 5 Şirket sistemine daha önceden şirket kaydı yapılmış.\nLütfen kontrol ediniz..."));
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, MessagesShowLineBreaksTitlesIconsAndCompletionDetails) {
 TEST_F(MainWindowTest, HelpWindowOpensModallyAndClosesLeavingTheWindowAsItWas) {
     form.DKaynak->setText(QStringLiteral("/veri/eski"));
     form.CheckCRGR->click();
-    const app::Options before = form.currentOptions();
+    const core::Options before = form.currentOptions();
     gui::Form2* help = form.helpWindow();
     EXPECT_EQ(help->windowTitle(), form.windowTitle());
     EXPECT_EQ(help->size(), QSize(482, 397));
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, HelpWindowOpensModallyAndClosesLeavingTheWindowAsItWas) {
     EXPECT_FALSE(help->isVisible());
     ASSERT_EQ(form.shown.size(), 1u);
     EXPECT_EQ(form.shown[0].kind, QStringLiteral("Form2"));
-    const app::Options after = form.currentOptions();
+    const core::Options after = form.currentOptions();
     EXPECT_EQ(after.DKaynak, before.DKaynak);
     EXPECT_EQ(after.CheckCRGR, before.CheckCRGR);
     EXPECT_EQ(after.CheckCARI, before.CheckCARI);
@@ -374,10 +374,10 @@ TEST_F(MainWindowTest, RunningStateDisablesTheWindowAndShowsTheProgress) {
     form.close();
     EXPECT_TRUE(form.isVisible()) << "the title bar's close does nothing while a run works";
 
-    const std::int32_t before = app::GecenSaniye;
+    const std::int32_t before = core::GecenSaniye;
     form.Timer1Timer();
-    EXPECT_EQ(app::GecenSaniye, before + 1);
-    EXPECT_EQ(form.LabelGecen->text().toStdString(), app::SaatCevir(before + 1));
+    EXPECT_EQ(core::GecenSaniye, before + 1);
+    EXPECT_EQ(form.LabelGecen->text().toStdString(), core::SaatCevir(before + 1));
 
     form.setRunning(false);
     EXPECT_TRUE(form.Button1->isEnabled());
@@ -391,12 +391,12 @@ TEST_F(MainWindowTest, ProcessingMessagesDeliversTimerTicks) {
     ASSERT_TRUE(guitest::showActive(&form));
     form.setRunning(true);
     form.Timer1->setInterval(30);  // a quick tick for the test
-    const std::int32_t before = app::GecenSaniye;
+    const std::int32_t before = core::GecenSaniye;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 300 && app::GecenSaniye == before) form.processMessages();
+    while (clock.elapsed() < 300 && core::GecenSaniye == before) form.processMessages();
     form.setRunning(false);
-    EXPECT_GT(app::GecenSaniye, before) << "ticks arrive while the run pumps after each record";
+    EXPECT_GT(core::GecenSaniye, before) << "ticks arrive while the run pumps after each record";
 }
 
 TEST_F(MainWindowTest, CloseMainWindowIsIdempotent) {

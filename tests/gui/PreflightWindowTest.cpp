@@ -59,7 +59,7 @@ TEST(PreflightWindow, TheListIsShownCopiedAndSavedAndNothingIsWritten) {
     };
     form.Button1->click();
 
-    ASSERT_EQ(form.lastResult(), app::RunResult::Refused);
+    ASSERT_EQ(form.lastResult(), core::RunResult::Refused);
     ASSERT_EQ(form.shown.size(), 3u);
     EXPECT_EQ(form.shown[2].kind, QStringLiteral("OnKontrolF"));
     EXPECT_EQ(form.shown[2].title, QStringLiteral("Ön Kontrol"));

@@ -51,7 +51,7 @@ TEST_F(QtTexts, MessageBoxButtonsAreTurkish) {
         box->button(QMessageBox::Ok)->click();
     });
     form.setCompletionDetails("ABC / Merkez\n    CARI 3\n");
-    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", app::Icon::Information);
+    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", core::Icon::Information);
     EXPECT_EQ(ok, QStringLiteral("Tamam"));
     EXPECT_EQ(details, QStringLiteral("Ayrıntıları Göster...")) << "the button that shows the rows written";
 }

@@ -53,7 +53,7 @@ TEST(RunThroughWindow, TwoCompaniesFromLoginToCompletion) {
     };
     form.Button1->click();
 
-    ASSERT_EQ(form.lastResult(), app::RunResult::Completed) << form.upgrade().lastError();
+    ASSERT_EQ(form.lastResult(), core::RunResult::Completed) << form.upgrade().lastError();
     ASSERT_EQ(form.shown.size(), 3u);
     EXPECT_EQ(form.shown[0].kind, QStringLiteral("K_PasswordF"));
     EXPECT_EQ(form.shown[1].kind, QStringLiteral("SirketF"));
@@ -102,7 +102,7 @@ TEST(RunThroughWindow, AKobaltinFolderThroughTheWindow) {
     };
     form.Button1->click();
 
-    ASSERT_EQ(form.lastResult(), app::RunResult::Completed) << form.upgrade().lastError();
+    ASSERT_EQ(form.lastResult(), core::RunResult::Completed) << form.upgrade().lastError();
     const std::string target = dst + "/ABC/2005/Mirkado.FDB";
     EXPECT_EQ(db::asString(scalar(target, "SELECT CARIKODU FROM CARI")), w("ÇİÇEK"));
     EXPECT_EQ(count(target, "CARIHR"), 1);
@@ -163,7 +163,7 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     };
 
     form.Button1->click();
-    ASSERT_EQ(form.lastResult(), app::RunResult::Failed);
+    ASSERT_EQ(form.lastResult(), core::RunResult::Failed);
     ASSERT_FALSE(form.shown.empty());
     EXPECT_TRUE(form.shown.back().text.contains(QStringLiteral("FOLIO tablosunda BLFLKODU sütunu yok")))
         << form.shown.back().text.toStdString();
@@ -182,10 +182,10 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     EXPECT_EQ(form.DKaynak->text(), QString::fromStdString(src)) << "the operator's settings stay";
 
     // As if the first attempt had taken an hour; the second, without the hotel data, completes.
-    app::GecenSaniye = 3724;
+    core::GecenSaniye = 3724;
     form.shown.clear();
     form.CheckOTEL->click();
     form.Button1->click();
-    ASSERT_EQ(form.lastResult(), app::RunResult::Completed) << form.upgrade().lastError();
+    ASSERT_EQ(form.lastResult(), core::RunResult::Completed) << form.upgrade().lastError();
     EXPECT_EQ(form.firstTick, (std::vector<QString>{QStringLiteral("1 Saniye"), QStringLiteral("1 Saniye")}));
 }

@@ -16,7 +16,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "db/fb/Firebird.h"
 
 using namespace testsupport;
@@ -249,7 +249,7 @@ TEST(Reliability, ABadSourceStopsTheRunWithTheDatabaseMessageAndCanBeRetried) {
     struct Case {
         const char* name;
         std::function<void(const std::string& target)> spoil;
-        app::RunResult result;
+        core::RunResult result;
         std::string said;
     } cases[] = {
         {"damaged",
@@ -259,17 +259,17 @@ TEST(Reliability, ABadSourceStopsTheRunWithTheDatabaseMessageAndCanBeRetried) {
              const std::string junk(4096, '\x5A');
              f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
          },
-         app::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
-        {"missing", [&](const std::string&) { fs::remove(gdb); }, app::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
+         core::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
+        {"missing", [&](const std::string&) { fs::remove(gdb); }, core::RunResult::Refused, "FIRMA2/MIRKADO.GDB"},
         {"missing column", [&](const std::string&) { execSql(gdb, "ALTER TABLE CARIHR DROP DVZ_HSISLE"); },
-         app::RunResult::Refused, "DVZ_HSISLE"},
+         core::RunResult::Refused, "DVZ_HSISLE"},
         {"refused by the target",
          [&](const std::string& target) {
              execSql(target + "/DBBackup/Mirkado.Fdb",
                      "ALTER TABLE CARI ADD CONSTRAINT YASAK_UNVAN CHECK (UNVANI IS NULL OR UNVANI <> 'YASAK')");
              execSql(gdb, "UPDATE CARI SET UNVANI = 'YASAK' WHERE BLCRKODU = (SELECT MAX(BLCRKODU) FROM CARI)");
          },
-         app::RunResult::Failed, "YASAK_UNVAN"},
+         core::RunResult::Failed, "YASAK_UNVAN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,14 +278,14 @@ TEST(Reliability, ABadSourceStopsTheRunWithTheDatabaseMessageAndCanBeRetried) {
         c.spoil(target);
         db::TDM dm;
         ScriptedOperator op;
-        app::Upgrade up(dm, op);
+        core::Upgrade up(dm, op);
         up.options.DKaynak = s.dir;
         up.options.DrHedef = target;
         EXPECT_EQ(up.Button1Click(), c.result);
-        const std::string shown = c.result == app::RunResult::Refused
+        const std::string shown = c.result == core::RunResult::Refused
                                       ? (op.preflightReports.empty() ? std::string() : op.preflightReports[0])
                                       : (op.messages.empty() ? std::string() : op.messages[0].text);
-        if (c.result == app::RunResult::Refused) {
+        if (c.result == core::RunResult::Refused) {
             EXPECT_TRUE(op.messages.empty()) << op.allMessages();
             EXPECT_EQ(op.preflightReports.size(), 1u);
             EXPECT_FALSE(fs::exists(target + "/FIRMA1")) << "nothing is written";
@@ -314,10 +314,10 @@ TEST(Reliability, ASourceStillInUseIsRefusedWithoutTouchingIt) {
     auto holder = db::fb::Attachment::open(s.dir + "/FIRMA1/MIRKADO.GDB", o);
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up(dm, op);
+    core::Upgrade up(dm, op);
     up.options.DKaynak = s.dir;
     up.options.DrHedef = tmp / "S5";
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find("başka bir program tarafından kullanılıyor"), std::string::npos)

@@ -12,7 +12,7 @@
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -108,12 +108,12 @@ TEST(ErrorMessages, SayInTurkishWhatFailedWhereAndCarryTheDetailOnALineOfItsOwn)
         db::TDM dm;
         ScriptedOperator op;
         if (c.breakAtCompany) op.onCompany = [&](const std::string&) { c.breakAtCompany(f); };
-        app::Upgrade up(dm, op);
+        core::Upgrade up(dm, op);
         up.options.RadioSURUM = c.kobaltin ? 1 : 0;
         up.options.DKaynak = f.src;
         up.options.DrHedef = f.dst;
         up.options.CheckOTEL = false;
-        ASSERT_EQ(up.Button1Click(), app::RunResult::Failed) << op.allMessages();
+        ASSERT_EQ(up.Button1Click(), core::RunResult::Failed) << op.allMessages();
         ASSERT_EQ(op.messages.size(), 1u) << op.allMessages();
         EXPECT_EQ(op.messages[0].kind, "error");
         const std::string& text = op.messages[0].text;
@@ -130,34 +130,34 @@ TEST(ErrorMessages, SayInTurkishWhatFailedWhereAndCarryTheDetailOnALineOfItsOwn)
 TEST(ErrorMessages, AnErrorThatDoesNotSayWhereIsGivenATurkishSentenceAndDuplicateCodesKeepTheirMessages) {
     struct Case {
         const char* name;
-        std::function<void(app::Upgrade&)> raise;
+        std::function<void(core::Upgrade&)> raise;
         std::string kind, text;
     } cases[] = {
         {"an engine error nothing placed",
-         [](app::Upgrade& u) { u.AppEventsException(db::fb::Error("Dynamic SQL Error\n-Table unknown\n-CARI", -204)); },
+         [](core::Upgrade& u) { u.AppEventsException(db::fb::Error("Dynamic SQL Error\n-Table unknown\n-CARI", -204)); },
          "error", "Beklenmeyen bir hata oluştu.\r\nDynamic SQL Error\n-Table unknown\n-CARI"},
         {"the system's own error",
-         [](app::Upgrade& u) { u.AppEventsException(std::bad_alloc()); }, "error",
+         [](core::Upgrade& u) { u.AppEventsException(std::bad_alloc()); }, "error",
          "Beklenmeyen bir hata oluştu.\r\nstd::bad_alloc"},
         {"one of this program's own, already Turkish",
-         [](app::Upgrade& u) { u.AppEventsException(std::runtime_error("/veri/ABC/2004 klasörü oluşturulamadı.")); },
+         [](core::Upgrade& u) { u.AppEventsException(std::runtime_error("/veri/ABC/2004 klasörü oluşturulamadı.")); },
          "error", "/veri/ABC/2004 klasörü oluşturulamadı."},
         {"a customer code taken twice, placed",
-         [](app::Upgrade& u) {
+         [](core::Upgrade& u) {
              u.AppEventsException(db::PlacedError(
                  "/veri/ABC/2004/Mirkado.FDB veritabanının CARI tablosuna kayıt yazılamadı (BLCRKODU = 2).",
                  "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_13\" on table \"CARI\""));
          },
          "box", "Bu Cari Kodu daha önceden kaydedilmiş!..\r\nEski Programınızdan kontrol ediniz. Cari Kodu = "},
         {"a stock code taken twice, placed",
-         [](app::Upgrade& u) {
+         [](core::Upgrade& u) {
              u.AppEventsException(db::PlacedError(
                  "/veri/ABC/2004/Mirkado.FDB veritabanının STOK tablosuna kayıt yazılamadı (BLSTKODU = 2).",
                  "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_216\" on table \"STOK\""));
          },
          "box", "Bu Cari Kodu daha önceden kaydedilmiş!..\r\nEski Programınızdan kontrol ediniz. Stok Kodu = "},
         {"INTEG_13 on another table, placed",
-         [](app::Upgrade& u) {
+         [](core::Upgrade& u) {
              u.AppEventsException(db::PlacedError(
                  "/veri/ABC/2004/Mirkado.FDB veritabanının CARIHR tablosuna kayıt yazılamadı (BLCHKODU = 2).",
                  "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_13\" on table \"CARIHR\""));
@@ -170,7 +170,7 @@ TEST(ErrorMessages, AnErrorThatDoesNotSayWhereIsGivenATurkishSentenceAndDuplicat
         SCOPED_TRACE(c.name);
         db::TDM dm;
         ScriptedOperator op;
-        app::Upgrade up(dm, op);
+        core::Upgrade up(dm, op);
         c.raise(up);
         ASSERT_EQ(op.messages.size(), 1u);
         EXPECT_EQ(op.messages[0].kind, c.kind);

@@ -17,8 +17,8 @@
 #include "FbTestDb.h"
 #include "OldFiles.h"
 #include "ScriptedOperator.h"
-#include "app/run/SourceCopies.h"
-#include "app/run/Upgrade.h"
+#include "core/run/SourceCopies.h"
+#include "core/run/Upgrade.h"
 #include "db/fb/Firebird.h"
 #include "db/gdb/Database.h"
 #include "transfer/Transfers.h"
@@ -69,7 +69,7 @@ protected:
     std::string src, dst;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 }  // namespace
@@ -115,11 +115,11 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
 
         db::TDM dm2;
         ScriptedOperator op2;
-        app::Upgrade run(dm2, op2);
+        core::Upgrade run(dm2, op2);
         run.options = up.options;
         const auto result = run.Button1Click();
         if (c.reader) ::unsetenv("SELVANTO_GDB_READER");
-        EXPECT_EQ(result, app::RunResult::Refused) << op2.allMessages();
+        EXPECT_EQ(result, core::RunResult::Refused) << op2.allMessages();
         // A registry or template the run cannot read stops it at once; a company database is listed by the
         // pre-flight check with everything else once the company list is confirmed.
         ASSERT_EQ(op2.messages.size() + op2.preflightReports.size(), 1u) << op2.allMessages();
@@ -133,7 +133,7 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
         std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
     }
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
 }
 
 TEST_F(OldDatabaseRun, WhatTheReaderCouldNotCopyIsReportedWithTheSummary) {
@@ -142,7 +142,7 @@ TEST_F(OldDatabaseRun, WhatTheReaderCouldNotCopyIsReportedWithTheSummary) {
     ::setenv("SELVANTO_GDB_READER", "1", 1);
     const auto result = up.Button1Click();
     ::unsetenv("SELVANTO_GDB_READER");
-    ASSERT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(result, core::RunResult::Completed) << op.allMessages();
     ASSERT_EQ(up.notes().size(), 1u);
     EXPECT_NE(up.notes()[0].find(src + "/ABC/MIRKADO.GDB"), std::string::npos) << up.notes()[0];
     EXPECT_NE(up.notes()[0].find("CARI tablosunun PUANLAR sütunu bir dizi"), std::string::npos) << up.notes()[0];
@@ -172,7 +172,7 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
     const auto written = fs::last_write_time(original);
 
     ScriptedOperator op;
-    app::SourceCopies copies(op);
+    core::SourceCopies copies(op);
     copies.params = testParams();
     db::StagingRequest what;
     what.lookups = transfer::IBLookups();
@@ -304,7 +304,7 @@ TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) 
     ::setenv("SELVANTO_GDB_READER", "1", 1);
     const auto result = up.Button1Click();
     ::unsetenv("SELVANTO_GDB_READER");
-    ASSERT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(result, core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(db::asString(scalar(dst + "/ABC/2004/Mirkado.FDB", "SELECT ADI FROM CARI")), "Bir");
     ASSERT_EQ(up.notes().size(), 1u);
     const std::string& note = up.notes()[0];
@@ -350,7 +350,7 @@ TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReads
         ScriptedOperator op2;
         if (whileRunning) op2.onCompany = [&](const std::string&) { damage(); };
         else damage();
-        app::Upgrade run(dm2, op2);
+        core::Upgrade run(dm2, op2);
         run.options = up.options;
         ::setenv("SELVANTO_GDB_READER", "1", 1);
         ::setenv("TMPDIR", scratch.c_str(), 1);
@@ -359,10 +359,10 @@ TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReads
         ::unsetenv("SELVANTO_GDB_READER");
         const std::string damaged = bytesOf(company);
         if (whileRunning) {
-            EXPECT_EQ(result, app::RunResult::Failed);
+            EXPECT_EQ(result, core::RunResult::Failed);
             EXPECT_NE(op2.allMessages().find(said), std::string::npos) << op2.allMessages();
         } else {
-            EXPECT_EQ(result, app::RunResult::Refused);
+            EXPECT_EQ(result, core::RunResult::Refused);
             ASSERT_EQ(op2.preflightReports.size(), 1u) << op2.allMessages();
             EXPECT_NE(op2.preflightReports[0].find(said), std::string::npos) << op2.preflightReports[0];
         }
@@ -391,7 +391,7 @@ TEST_F(OldDatabaseRun, CopiesLeftByARunKilledOutrightAreRemovedByTheNextRun) {
     const auto result = up.Button1Click();
     ::unsetenv("TMPDIR");
     ::close(held);
-    EXPECT_EQ(result, app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(result, core::RunResult::Completed) << op.allMessages();
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(alive + "/0.fdb"));
     EXPECT_TRUE(fs::exists(unlocked + "/0.fdb"));

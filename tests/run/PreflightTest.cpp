@@ -7,7 +7,7 @@
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "transfer/Preflight.h"
 #include "transfer/Rules.h"
 
@@ -67,10 +67,10 @@ TEST(Preflight, TwoMirkadoCompaniesWithThreeKindsOfProblemsAreListedTogetherAndN
 
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up(dm, op);
+    core::Upgrade up(dm, op);
     up.options.DKaynak = src;
     up.options.DrHedef = dst;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_EQ(op.companyListShown, 1) << "the check follows the confirmed company list";
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
@@ -105,13 +105,13 @@ TEST(Preflight, TwoMirkadoCompaniesWithThreeKindsOfProblemsAreListedTogetherAndN
     up.options.CheckOTEL = false;
     op.passwords = {std::string("masterkey")};
     op.preflightReports.clear();
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_EQ(lines(op.preflightReports[0])[0], "Ön Kontrol: 1 sorun bulundu. Hiçbir şey yazılmadı.")
         << op.preflightReports[0];
     execSql(src + "/FIRMA1/MIRKADO.GDB", "UPDATE CARI SET CARIKODU = 'abd' WHERE BLCRKODU = 1");
     op.passwords = {std::string("masterkey")};
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     EXPECT_EQ(count(dst + "/FIRMA1/2005/Mirkado.FDB", "CARI"), 3);
 }
 
@@ -130,11 +130,11 @@ TEST(Preflight, TwoKobaltinCompaniesWithThreeKindsOfProblemsAreListedTogetherAnd
 
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up(dm, op);
+    core::Upgrade up(dm, op);
     up.options.RadioSURUM = 1;
     up.options.DKaynak = src;
     up.options.DrHedef = dst;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     const auto ls = lines(op.preflightReports[0]);
@@ -202,7 +202,7 @@ TEST(Preflight, CompanyCodesMustNameOneFolderEachPerYear) {
             if (transfer::rules::safeFolderName(code) && !code.empty()) kobaltin::writeCompany(src + "/" + code, {});
         }
         kobaltin::writeTable(src, "sirket.DB", rows);
-        app::Options options;
+        core::Options options;
         options.RadioSURUM = 1;
         options.DKaynak = src;
         options.DrHedef = dst;

@@ -10,7 +10,7 @@
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 using namespace testsupport;
 using kobaltin::Record;
@@ -24,7 +24,7 @@ struct Expected {
     std::vector<std::pair<std::string, long double>> explained;  // a part of the rule's name, the amount
 };
 
-const transfer::ReconciliationLine* findLine(const app::Upgrade& up, const std::string& section,
+const transfer::ReconciliationLine* findLine(const core::Upgrade& up, const std::string& section,
                                              const std::string& label) {
     for (const auto& c : up.reconciliation().companies())
         for (const auto& s : c.sections)
@@ -34,7 +34,7 @@ const transfer::ReconciliationLine* findLine(const app::Upgrade& up, const std::
     return nullptr;
 }
 
-void expectLines(const app::Upgrade& up, const std::vector<Expected>& expected) {
+void expectLines(const core::Upgrade& up, const std::vector<Expected>& expected) {
     for (const auto& e : expected) {
         SCOPED_TRACE(e.section + " / " + e.label);
         const auto* l = findLine(up, e.section, e.label);
@@ -122,13 +122,13 @@ protected:
     std::string src, dst;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 }  // namespace
 
 TEST_F(MirkadoReconciliation, EveryDifferenceIsZeroOrExplainedByItsRule) {
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     expectLines(up, {
         {"Kayıtlar", "Cari kartları (CARI)", 2, 2, {}},
         {"Kayıtlar", "Stok kartları (STOK)", 2, 2, {}},
@@ -177,14 +177,14 @@ TEST_F(MirkadoReconciliation, AnOpeningEntryChangedAfterTheTransfersShowsAsAnUne
         makeSelvantoData(dst2);
         db::TDM dm2;
         ScriptedOperator op2;
-        app::Upgrade run(dm2, op2);
+        core::Upgrade run(dm2, op2);
         run.options = up.options;
         run.options.DrHedef = dst2;
         // Behind the transfers' back, in the run's own transaction.
         run.afterCompanyTransfers = [&](db::TDM& d) {
             d.Mirkado5_DB.prepare(c.sql, d.Mirkado5_Tr)->execute(d.Mirkado5_Tr.handle());
         };
-        ASSERT_EQ(run.Button1Click(), app::RunResult::Completed) << op2.allMessages();
+        ASSERT_EQ(run.Button1Click(), core::RunResult::Completed) << op2.allMessages();
         EXPECT_EQ(run.reconciliation().unexplained(), 1u) << run.reconciliationText();
         const auto* l = findLine(run, c.section, c.label);
         ASSERT_NE(l, nullptr) << run.reconciliationText();
@@ -217,11 +217,11 @@ TEST(KobaltinReconciliation, EveryDifferenceIsZeroOrExplainedByItsRule) {
          {"doviz.DB", {Record{{"SIMGE", w("USD")}, {"ALIS", 2.4}, {"SATIS", 2.5}}}}});
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up(dm, op);
+    core::Upgrade up(dm, op);
     up.options.RadioSURUM = 1;
     up.options.DKaynak = src;
     up.options.DrHedef = dst;
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     expectLines(up, {
         {"Kayıtlar", "Cari kartları (Cari.DB → CARI)", 2, 2, {}},
         {"Kayıtlar", "Döviz fiyatlı stok kartları (Stok.DB → STOKDVZ)", 1, 1, {}},

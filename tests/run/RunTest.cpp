@@ -5,7 +5,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "db/Login.h"
 
 using namespace testsupport;
@@ -40,7 +40,7 @@ protected:
     int companies = 0;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 }  // namespace
@@ -55,31 +55,31 @@ TEST(ElapsedTime, SaatCevirWritesTheTimeInWords) {
                  {125, "2 Dakika 5 Saniye"},
                  {3600, "1 Saat 0 Dakika 0 Saniye"},
                  {3725, "1 Saat 2 Dakika 5 Saniye"}};
-    for (const auto& c : cases) EXPECT_EQ(app::SaatCevir(c.n), c.text);
-    app::GecenSaniye = 3724;
-    EXPECT_EQ(app::Timer1Timer(), "1 Saat 2 Dakika 5 Saniye");
+    for (const auto& c : cases) EXPECT_EQ(core::SaatCevir(c.n), c.text);
+    core::GecenSaniye = 3724;
+    EXPECT_EQ(core::Timer1Timer(), "1 Saat 2 Dakika 5 Saniye");
 }
 
 TEST_F(RunTest, RefusalsLeaveTheWindowIdleAndWriteNothing) {
     company("ABC", "Firma", 2004);
     struct Case {
         const char* name;
-        std::function<void(app::Options&, ScriptedOperator&)> setup;
+        std::function<void(core::Options&, ScriptedOperator&)> setup;
         std::string kind, text;
         int loginShown;
     } cases[] = {
         {"no card option",
-         [](app::Options& o, ScriptedOperator&) { o.CheckCARI = o.CheckSTOK = false; }, "box",
+         [](core::Options& o, ScriptedOperator&) { o.CheckCARI = o.CheckSTOK = false; }, "box",
          "Cari veya Stok Kartlarından birini işaretlemelisiniz...", 0},
-        {"empty staff name", [](app::Options& o, ScriptedOperator&) { o.Edit1.clear(); }, "plain",
+        {"empty staff name", [](core::Options& o, ScriptedOperator&) { o.Edit1.clear(); }, "plain",
          "Personel in kullanıcı adını girmediniz.", 0},
-        {"missing registry", [this](app::Options& o, ScriptedOperator&) { o.DrHedef = tmp / "YOK"; }, "plain",
+        {"missing registry", [this](core::Options& o, ScriptedOperator&) { o.DrHedef = tmp / "YOK"; }, "plain",
          tmp / "YOK" + "/Sirket.FDB dosyası bulunamadı.\r\nLütfen kontrol ediniz.", 0},
-        {"missing source registry", [this](app::Options& o, ScriptedOperator&) { o.DKaynak = tmp / "YOK"; },
+        {"missing source registry", [this](core::Options& o, ScriptedOperator&) { o.DKaynak = tmp / "YOK"; },
          "plain", tmp / "YOK" + "/Sirket.GDB dosyası bulunamadı.\r\nLütfen kontrol ediniz.", 1},
-        {"cancelled login", [](app::Options&, ScriptedOperator& s) { s.passwords = {std::nullopt}; }, "", "", 1},
+        {"cancelled login", [](core::Options&, ScriptedOperator& s) { s.passwords = {std::nullopt}; }, "", "", 1},
         {"missing Paradox folder",
-         [this](app::Options& o, ScriptedOperator&) {
+         [this](core::Options& o, ScriptedOperator&) {
              o.RadioSURUM = 1;
              o.DKaynak = tmp / "ZKT3";
          },
@@ -89,10 +89,10 @@ TEST_F(RunTest, RefusalsLeaveTheWindowIdleAndWriteNothing) {
         SCOPED_TRACE(c.name);
         db::TDM d;
         ScriptedOperator s;
-        app::Upgrade u(d, s);
+        core::Upgrade u(d, s);
         u.options = up.options;
         c.setup(u.options, s);
-        EXPECT_EQ(u.Button1Click(), app::RunResult::Refused);
+        EXPECT_EQ(u.Button1Click(), core::RunResult::Refused);
         EXPECT_EQ(s.loginShown, c.loginShown);
         if (c.kind.empty()) {
             EXPECT_TRUE(s.messages.empty()) << s.allMessages();
@@ -110,17 +110,17 @@ TEST_F(RunTest, RefusalsLeaveTheWindowIdleAndWriteNothing) {
 TEST_F(RunTest, ACancelledLoginAsksAgainNextTime) {
     company("ABC", "Firma", 2004);
     op.passwords = {std::nullopt, std::string("masterkey")};
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_FALSE(db::GirisTamam);
     up.options.CheckCARI = up.options.CheckSTOK = false;  // refused again, before any login
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_EQ(op.loginShown, 1);
 }
 
 TEST_F(RunTest, ARegistryThatListsACompanyIsRefusedAfterTheLogin) {
     company("ABC", "Firma", 2004);
     execSql(dst + "/Sirket.FDB", "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, SIRKETKODU) VALUES (1, 'Eski', 'X')");
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text,
               "Selvanto 5 Şirket sistemine daha önceden şirket kaydı yapılmış.\r\nLütfen kontrol ediniz...");
@@ -132,7 +132,7 @@ TEST_F(RunTest, ARegistryThatListsACompanyIsRefusedAfterTheLogin) {
 TEST_F(RunTest, AMissingTemplateIsReportedBeforeAnythingIsRegistered) {
     company("ABC", "Firma", 2004);
     fs::remove(dst + "/DBBackup/Resim.Fdb");
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, dst + "/DBBackup/Resim.Fdb dosyası bulunamadı.\r\nLütfen kontrol ediniz.");
     EXPECT_EQ(op.companyListShown, 0);
@@ -149,9 +149,9 @@ TEST_F(RunTest, UnsafeCompanyCodesAreListedBeforeAnythingIsWritten) {
                     lit(code) + ", 2004)");
         db::TDM d;
         ScriptedOperator s;
-        app::Upgrade u(d, s);
+        core::Upgrade u(d, s);
         u.options = up.options;
-        EXPECT_EQ(u.Button1Click(), app::RunResult::Refused);
+        EXPECT_EQ(u.Button1Click(), core::RunResult::Refused);
         EXPECT_TRUE(s.messages.empty()) << s.allMessages();
         ASSERT_EQ(s.preflightReports.size(), 1u);
         EXPECT_NE(s.preflightReports[0].find(std::string("Şirket Kodu = ") + code), std::string::npos)
@@ -165,7 +165,7 @@ TEST_F(RunTest, UnsafeCompanyCodesAreListedBeforeAnythingIsWritten) {
 
 TEST_F(RunTest, AnEmptyCompanyListEndsTheProgramWithItsMessage) {
     makeMirkadoData(src, {});
-    EXPECT_EQ(up.Button1Click(), app::RunResult::NoCompanies);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::NoCompanies);
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, "Aktarılacak Şirket kaydı bulunamadı...");
     EXPECT_TRUE(op.closed);
@@ -181,7 +181,7 @@ TEST_F(RunTest, ThreeCompaniesAreWalkedEachIntoItsOwnDatabase) {
         list.setYear(0, 2006);  // the operator changes the first company's year
         list.refreshPath(0);
     };
-    ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     const int thisYear = db::today().year;
     EXPECT_EQ(op.listed, (std::vector<std::string>{"ABC|2006|" + dst + "/ABC/2006", "DEF|2005|" + dst + "/DEF/2005",
                                                    "GHI|" + std::to_string(thisYear) + "|" + dst + "/GHI/" +
@@ -249,12 +249,12 @@ TEST_F(RunTest, ASecondRunOnTheSameTargetIsRefusedWhileOneIsRunning) {
     // The first run is stopped inside its company list dialog; a second run starts meanwhile.
     db::TDM d2;
     ScriptedOperator s2;
-    app::Upgrade second(d2, s2);
+    core::Upgrade second(d2, s2);
     second.options = up.options;
-    app::RunResult secondResult{};
+    core::RunResult secondResult{};
     op.onCompanyList = [&](transfer::CompanyList&) { secondResult = second.Button1Click(); };
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
-    EXPECT_EQ(secondResult, app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(secondResult, core::RunResult::Refused);
     ASSERT_EQ(s2.messages.size(), 1u);
     EXPECT_NE(s2.messages[0].text.find("başka bir Upgrade işlemi çalışıyor"), std::string::npos);
     EXPECT_EQ(s2.loginShown, 0);

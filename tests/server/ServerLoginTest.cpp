@@ -9,7 +9,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "db/Login.h"
 
 using namespace testsupport;
@@ -68,19 +68,19 @@ TEST(ServerLogin, AWrongPasswordReachesTheOperatorAsTheDatabaseMessage) {
 
     struct Case {
         std::string typed;
-        app::RunResult result;
+        core::RunResult result;
         std::string kind;
         std::string text;
     } cases[] = {
-        {"yanlis", app::RunResult::Failed, "error", "Your user name and password are not defined"},
-        {password, app::RunResult::NoCompanies, "box", "Aktarılacak Şirket kaydı bulunamadı..."},
+        {"yanlis", core::RunResult::Failed, "error", "Your user name and password are not defined"},
+        {password, core::RunResult::NoCompanies, "box", "Aktarılacak Şirket kaydı bulunamadı..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         db::TDM dm;
         ScriptedOperator op;
         op.passwords = {c.typed};
-        app::Upgrade up(dm, op);
+        core::Upgrade up(dm, op);
         up.extraConnectionParams = {"config=Providers=Loopback"};
         up.options.DKaynak = dir + "/MIRKADO4";
         ::setenv("TMPDIR", dir.c_str(), 1);  // the server must reach the copies the run reads from
@@ -91,7 +91,7 @@ TEST(ServerLogin, AWrongPasswordReachesTheOperatorAsTheDatabaseMessage) {
         EXPECT_NE(op.messages[0].text.find(c.text), std::string::npos) << op.messages[0].text;
         EXPECT_EQ(op.messages[0].text.find(password == c.typed ? password : c.typed), std::string::npos)
             << "the password appears in no message";
-        if (c.result == app::RunResult::Failed) {
+        if (c.result == core::RunResult::Failed) {
             EXPECT_FALSE(db::GirisTamam);
         }
     }

@@ -70,7 +70,7 @@ TEST_F(MirkadoRun, AHotelTableMissingAColumnIsListedNamingTableAndColumn) {
             "INSERT INTO ODAKAYIT (BLODAKODU, ODAADI, ODATIPI) VALUES (3, '101', 'DBL');"
             "ALTER TABLE ODAKAYIT DROP ODATIPI");
     up.options.CheckOTEL = true;
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find("veritabanının ODAKAYIT tablosunda ODATIPI sütunu yok."), std::string::npos)
@@ -78,5 +78,5 @@ TEST_F(MirkadoRun, AHotelTableMissingAColumnIsListedNamingTableAndColumn) {
     EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
     up.options.CheckOTEL = false;
     op.passwords = {std::string("masterkey")};
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
 }

@@ -241,10 +241,10 @@ TEST_F(KobaltinStock, ThePriceRowNeedsTheSettingButNotTheBalances) {
         execSql(dst + "/Sirket.FDB", "DELETE FROM SIRKET_YIL; DELETE FROM MUH_YANSITMA2; DELETE FROM SIRKET");
         db::TDM d;
         ScriptedOperator s;
-        app::Upgrade u(d, s);
+        core::Upgrade u(d, s);
         u.options = up.options;
         u.options.CheckSTBK = c.balances;
-        ASSERT_EQ(u.Button1Click(), app::RunResult::Completed) << s.allMessages();
+        ASSERT_EQ(u.Button1Click(), core::RunResult::Completed) << s.allMessages();
         EXPECT_EQ(count(targetDb(), "STOKDVZ"), c.prices);
         EXPECT_EQ(count(targetDb(), "STOKHR"), c.entries);
     }

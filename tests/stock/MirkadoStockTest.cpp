@@ -282,7 +282,7 @@ TEST_F(MirkadoStock, CurrencyCardsGetTheirPricesAndOneEntryPerCarriedRowAndPerMo
 TEST_F(MirkadoStock, ADuplicateStockCodeIsListedBeforeAnythingIsWritten) {
     card(1, "kalem", {}, {}, {});
     card(2, "KALEM", {}, {}, {});
-    EXPECT_EQ(up.Button1Click(), app::RunResult::Refused);
+    EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_TRUE(op.messages.empty()) << op.allMessages();
     ASSERT_EQ(op.preflightReports.size(), 1u);
     EXPECT_NE(op.preflightReports[0].find("Stok kodları hedefte aynı olur: \"kalem\""), std::string::npos)

@@ -11,7 +11,7 @@
 
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 #include "db/DataModule.h"
 
 namespace stocktest {
@@ -41,7 +41,7 @@ protected:
     std::string templateDb() const { return dst + "/DBBackup/Mirkado.Fdb"; }
 
     void runCompleted() {
-        ASSERT_EQ(up.Button1Click(), app::RunResult::Completed) << op.allMessages();
+        ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();
     }
 
     // Every row of `table` matching `where`, ordered by `order`, with the named columns.
@@ -64,7 +64,7 @@ protected:
     std::string dst;
     db::TDM dm;
     ScriptedOperator op;
-    app::Upgrade up{dm, op};
+    core::Upgrade up{dm, op};
 };
 
 // The InterBase source: company ABC of Sirket.GDB, its MIRKADO.GDB filled by the test.

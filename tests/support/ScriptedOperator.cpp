@@ -18,13 +18,13 @@ void ScriptedOperator::editCompanyYears(transfer::CompanyList& list) {
         listed.push_back(r.SIRKETKODU + "|" + (r.CYILI ? std::to_string(*r.CYILI) : "") + "|" + r.DBYOLU);
 }
 
-void ScriptedOperator::messageBox(const std::string& text, const std::string& title, app::Icon icon) {
+void ScriptedOperator::messageBox(const std::string& text, const std::string& title, core::Icon icon) {
     messages.push_back({"box", text, title, icon});
 }
 
-void ScriptedOperator::plainMessage(const std::string& text) { messages.push_back({"plain", text, "", app::Icon::None}); }
+void ScriptedOperator::plainMessage(const std::string& text) { messages.push_back({"plain", text, "", core::Icon::None}); }
 
-void ScriptedOperator::showError(const std::string& text) { messages.push_back({"error", text, "", app::Icon::Error}); }
+void ScriptedOperator::showError(const std::string& text) { messages.push_back({"error", text, "", core::Icon::Error}); }
 
 void ScriptedOperator::setProgressMax(int maximum) {
     lastMax = maximum;

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/run/Operator.h"
+#include "core/Operator.h"
 #include "transfer/company/CompanyList.h"
 
 namespace testsupport {
 
-class ScriptedOperator : public app::Operator {
+class ScriptedOperator : public core::Operator {
 public:
     struct Message {
         std::string kind;  // "box", "plain", "error"
         std::string text, title;
-        app::Icon icon = app::Icon::None;
+        core::Icon icon = core::Icon::None;
     };
 
     // Answers of the login dialog, one per showing; nothing left means "cancelled".
@@ -44,7 +44,7 @@ public:
 
     std::optional<std::string> askPassword() override;
     void editCompanyYears(transfer::CompanyList& list) override;
-    void messageBox(const std::string& text, const std::string& title, app::Icon icon) override;
+    void messageBox(const std::string& text, const std::string& title, core::Icon icon) override;
     void plainMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     void setProgressMax(int maximum) override;

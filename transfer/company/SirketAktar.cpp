@@ -56,7 +56,7 @@ void registerYearAndRules(Context& ctx, const std::string& folder) {
 bool showList(Context& ctx) {
     ctx.op.editCompanyYears(ctx.companies);
     if (ctx.companies.size() == 0) {
-        ctx.op.messageBox(kNoCompany, "Bilgi", app::Icon::Information);
+        ctx.op.messageBox(kNoCompany, "Bilgi", core::Icon::Information);
         return false;
     }
     if (ctx.beforeWriting && !ctx.beforeWriting()) return false;

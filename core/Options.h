@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace app {
+namespace core {
 
 inline constexpr const char* kDefaultMirkadoSource = "C:\\TORVANEX\\MIRKADO4\\DATA";
 inline constexpr const char* kDefaultKobaltinSource = "C:\\TORVANEX\\ZKT3\\DATA";
@@ -28,4 +28,4 @@ struct Options {
     bool paradox() const { return RadioSURUM == 1; }
 };
 
-}  // namespace app
+}  // namespace core

@@ -9,7 +9,7 @@ namespace transfer {
 class CompanyList;
 }
 
-namespace app {
+namespace core {
 
 enum class Icon { None, Information, Warning, Error };
 
@@ -64,4 +64,4 @@ public:
     virtual void showPreflightReport(const std::string& text) { plainMessage(text); }
 };
 
-}  // namespace app
+}  // namespace core

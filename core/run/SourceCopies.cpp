@@ -1,4 +1,4 @@
-#include "app/run/SourceCopies.h"
+#include "core/run/SourceCopies.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include "db/fb/Firebird.h"
 #include "db/gdb/Database.h"
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::string SourceCopies::originals(std::string text) const {
     return text;
 }
 
-}  // namespace app
+}  // namespace core

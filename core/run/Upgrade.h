@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run/Operator.h"
-#include "app/run/Options.h"
-#include "app/run/SourceCopies.h"
+#include "core/Operator.h"
+#include "core/Options.h"
+#include "core/run/SourceCopies.h"
 #include "db/DataModule.h"
 #include "transfer/Reconciliation.h"
 #include "transfer/company/CompanyList.h"
 
-namespace app {
+namespace core {
 
 // Ticks of Timer1 since program start.
 extern std::int32_t GecenSaniye;
@@ -122,4 +122,4 @@ private:
     SourceCopies copies_;
 };
 
-}  // namespace app
+}  // namespace core

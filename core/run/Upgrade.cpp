@@ -1,4 +1,4 @@
-#include "app/run/Upgrade.h"
+#include "core/run/Upgrade.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,7 +22,7 @@
 #include "transfer/Rules.h"
 #include "transfer/Transfers.h"
 
-namespace app {
+namespace core {
 
 std::int32_t GecenSaniye = 0;
 
@@ -561,4 +561,4 @@ bool Upgrade::BDEAc() {
     return true;
 }
 
-}  // namespace app
+}  // namespace core

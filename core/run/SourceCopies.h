@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/run/Operator.h"
+#include "core/Operator.h"
 #include "db/Staging.h"
 
-namespace app {
+namespace core {
 
 class SourceCopies {
 public:
@@ -56,4 +56,4 @@ private:
     int made_ = 0;
 };
 
-}  // namespace app
+}  // namespace core
