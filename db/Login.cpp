@@ -2,8 +2,6 @@
 
 namespace db {
 
-bool GirisTamam = false;
-
 std::string filterPassword(const std::string& typed) {
     std::string out;
     std::size_t chars = 0;

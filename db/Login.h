@@ -1,4 +1,4 @@
-// The login's non-widget part: the process-wide flag and the password field's rules.
+// The password field's rules and the connection parameters the password goes into.
 #pragma once
 
 #include <string>
@@ -7,9 +7,6 @@
 namespace db {
 
 inline constexpr std::size_t kPasswordMaxLength = 16;
-
-// True once the login dialog has been accepted; cleared at the start of each run and after every error.
-extern bool GirisTamam;
 
 // What the password field keeps of a typed text: blanks are discarded, at most 16 characters (UTF-8 aware).
 std::string filterPassword(const std::string& typed);

@@ -10,7 +10,6 @@
 #include "app/gui/K_PasswordU.h"
 #include "app/gui/OnKontrolU.h"
 #include "app/gui/SirketU.h"
-#include "db/Login.h"
 
 namespace gui {
 
@@ -236,7 +235,7 @@ void Form1::setDialogs(K_PasswordF* login, Form2* help, SirketF* companies) {
 }
 
 K_PasswordF* Form1::loginDialog() {
-    if (!login_) login_ = new K_PasswordF(this);
+    if (!login_) login_ = new K_PasswordF(upgrade_.login, this);
     return login_;
 }
 
@@ -360,7 +359,7 @@ void Form1::Timer1Timer() { LabelGecen->setText(QString::fromStdString(core::Tim
 std::optional<std::string> Form1::askPassword() {
     K_PasswordF* dialog = loginDialog();
     execModal(*dialog);
-    if (!db::GirisTamam) return std::nullopt;
+    if (!upgrade_.login.GirisTamam) return std::nullopt;
     return dialog->EditPass->text().toStdString();
 }
 

@@ -21,9 +21,10 @@ QValidator::State PasswordValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-K_PasswordF::K_PasswordF(QWidget* parent)
+K_PasswordF::K_PasswordF(core::Login& login, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      login_(login) {
     setObjectName(QStringLiteral("K_PasswordF"));
     setWindowTitle(QStringLiteral("Kullanıcı giriş"));
     setFixedSize(321, 206);
@@ -97,7 +98,7 @@ K_PasswordF::K_PasswordF(QWidget* parent)
 void K_PasswordF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    db::GirisTamam = false;
+    login_.GirisTamam = false;
     EditPass->clear();
     EditPass->setFocus(Qt::OtherFocusReason);
     centreOnScreen(this);
@@ -111,13 +112,13 @@ void K_PasswordF::keyPressEvent(QKeyEvent* event) {
 
 void K_PasswordF::done(int result) {
     // Accepted by "Tamam" or Enter; "Vazgeç", Esc and the title bar's close all come here as rejected.
-    db::GirisTamam = result == QDialog::Accepted;
+    login_.GirisTamam = result == QDialog::Accepted;
     QDialog::done(result);
 }
 
 std::optional<QString> K_PasswordF::ask() {
     exec();
-    if (!db::GirisTamam) return std::nullopt;
+    if (!login_.GirisTamam) return std::nullopt;
     return EditPass->text();
 }
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include "core/run/Login.h"
+
 namespace gui {
 
 // What the password field keeps of each change: blanks discarded, at most 16 characters (db::filterPassword).
@@ -20,7 +22,8 @@ public:
 class K_PasswordF : public QDialog {
     Q_OBJECT
 public:
-    explicit K_PasswordF(QWidget* parent = nullptr);
+    // `login` is the run's: the dialog clears its flag when it is shown and sets it when it is accepted.
+    explicit K_PasswordF(core::Login& login, QWidget* parent = nullptr);
 
     QLineEdit* EditUser;
     QLineEdit* EditPass;
@@ -29,11 +32,15 @@ public:
 
     // Shows the dialog modally; the password typed when accepted, nothing when cancelled.
     std::optional<QString> ask();
+    core::Login& login() { return login_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
+
+private:
+    core::Login& login_;
 };
 
 }  // namespace gui

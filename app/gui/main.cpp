@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
 
     db::TDM DM;
     gui::Form1 Form1(DM);
-    auto* K_PasswordF = new gui::K_PasswordF(&Form1);
+    auto* K_PasswordF = new gui::K_PasswordF(Form1.upgrade().login, &Form1);
     auto* Form2 = new gui::Form2(&Form1);
     auto* SirketF = new gui::SirketF(&Form1);
     Form1.setDialogs(K_PasswordF, Form2, SirketF);

@@ -203,7 +203,7 @@ RunResult Upgrade::run() {
         op_.messageBox(kNoCardOption, "Bilgi", Icon::Information);
         return RunResult::Refused;
     }
-    db::GirisTamam = false;
+    login.GirisTamam = false;
 
     if (!IBSirketAc(dm_.Sirket5_DB, dm_.Sirket5_Ds, options.DrHedef)) return RunResult::Refused;
     if (!dm_.Sirket5_Ds.eof()) {
@@ -485,7 +485,7 @@ void Upgrade::AppEventsException(const std::string& message) {
         lastError_ = messageText(copies_.originals(message));
         op_.showError(lastError_);
     }
-    db::GirisTamam = false;
+    login.GirisTamam = false;
 }
 
 bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const std::string& folder) {
@@ -504,12 +504,12 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
             return false;
         }
     }
-    if (!db::GirisTamam) {
+    if (!login.GirisTamam) {
         auto typed = op_.askPassword();
-        db::GirisTamam = typed.has_value();
+        login.GirisTamam = typed.has_value();
         if (typed) password_ = db::filterPassword(*typed);
     }
-    if (!db::GirisTamam) return false;
+    if (!login.GirisTamam) return false;
     if (&connection != &dm_.Sirket5_DB && !sourceVersionAccepted(file)) return false;
     if (connection.connected()) connection.close();
     connection.DatabaseName = &connection == &dm_.Sirket5_DB ? file : sourceCopy(file, true);

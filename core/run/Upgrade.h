@@ -10,6 +10,7 @@
 
 #include "core/Operator.h"
 #include "core/Options.h"
+#include "core/run/Login.h"
 #include "core/run/SourceCopies.h"
 #include "db/DataModule.h"
 #include "transfer/Reconciliation.h"
@@ -50,6 +51,8 @@ public:
     Options options;
     // The company list of the company list dialog.
     transfer::CompanyList companies;
+    // The login flag, lent to the window's login dialog.
+    Login login;
 
     RunResult Button1Click();
 

@@ -4,7 +4,6 @@
 
 #include "GuiTest.h"
 #include "app/gui/K_PasswordU.h"
-#include "db/Login.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ protected:
         guitest::whenShown([&] {
             seenFocus = QApplication::focusWidget() == dialog.EditPass;
             seenEmpty = dialog.EditPass->text().isEmpty();
-            seenFlag = db::GirisTamam;
+            seenFlag = login.GirisTamam;
             guitest::typeText(dialog.EditPass, c.typed);
             seenText = dialog.EditPass->text();
             c.leave(dialog);
@@ -31,7 +30,8 @@ protected:
         return dialog.ask();
     }
 
-    gui::K_PasswordF dialog;
+    core::Login login;
+    gui::K_PasswordF dialog{login};
     bool seenFocus = false, seenEmpty = false, seenFlag = true;
     QString seenText;
 };
@@ -100,13 +100,13 @@ TEST_F(LoginDialogTest, TypingAcceptingAndCancelling) {
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
-        db::GirisTamam = true;  // a showing always starts from "not logged in"
+        login.GirisTamam = true;  // a showing always starts from "not logged in"
         std::optional<QString> answer = run(c);
         EXPECT_TRUE(seenFocus) << "the password field has the focus";
         EXPECT_TRUE(seenEmpty) << "every showing starts empty";
         EXPECT_FALSE(seenFlag);
         EXPECT_EQ(seenText, c.kept);
-        EXPECT_EQ(db::GirisTamam, c.accepted);
+        EXPECT_EQ(login.GirisTamam, c.accepted);
         EXPECT_EQ(answer.has_value(), c.accepted);
         if (answer) {
             EXPECT_EQ(*answer, c.kept);

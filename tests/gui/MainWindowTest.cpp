@@ -10,7 +10,6 @@
 #include "GuiTest.h"
 #include "app/gui/Application.h"
 #include "app/gui/Form2.h"
-#include "db/Login.h"
 
 using guitest::TestForm1;
 
@@ -436,7 +435,7 @@ TEST_F(MainWindowTest, ErrorsEscapingAnEventHandlerReachTheApplicationHandler) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         form.shown.clear();
-        db::GirisTamam = true;
+        form.upgrade().login.GirisTamam = true;
         Failing w;
         w.message = c.message;
         QEvent e(QEvent::User);
@@ -445,7 +444,7 @@ TEST_F(MainWindowTest, ErrorsEscapingAnEventHandlerReachTheApplicationHandler) {
         EXPECT_EQ(form.shown[0].title, c.title);
         EXPECT_EQ(form.shown[0].icon, c.icon);
         EXPECT_TRUE(form.shown[0].text.startsWith(c.textStart)) << form.shown[0].text.toStdString();
-        EXPECT_FALSE(db::GirisTamam) << "the next run asks for the password again";
+        EXPECT_FALSE(form.upgrade().login.GirisTamam) << "the next run asks for the password again";
     }
     app->setErrorHandler({});
 }

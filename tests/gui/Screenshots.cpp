@@ -36,7 +36,7 @@ int takeScreenshots(const char* folderArg) {
     gui::Form1 form1(dm);
     bool ok = save(&form1, folder + QStringLiteral("/main-window.png"));
 
-    gui::K_PasswordF login(&form1);
+    gui::K_PasswordF login(form1.upgrade().login, &form1);
     login.show();
     login.EditPass->setText(QStringLiteral("masterke"));
     ok = save(&login, folder + QStringLiteral("/login.png")) && ok;

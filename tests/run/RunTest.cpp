@@ -6,7 +6,6 @@
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
-#include "db/Login.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -111,7 +110,7 @@ TEST_F(RunTest, ACancelledLoginAsksAgainNextTime) {
     company("ABC", "Firma", 2004);
     op.passwords = {std::nullopt, std::string("masterkey")};
     EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
-    EXPECT_FALSE(db::GirisTamam);
+    EXPECT_FALSE(up.login.GirisTamam);
     up.options.CheckCARI = up.options.CheckSTOK = false;  // refused again, before any login
     EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
     EXPECT_EQ(op.loginShown, 1);
@@ -232,7 +231,7 @@ TEST_F(RunTest, ErrorInterceptionTurnsDuplicateCodesIntoTurkishMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         op.messages.clear();
-        db::GirisTamam = true;
+        up.login.GirisTamam = true;
         up.AppEventsException(c.message);
         ASSERT_EQ(op.messages.size(), 1u);
         EXPECT_EQ(op.messages[0].kind, c.kind);
@@ -240,7 +239,7 @@ TEST_F(RunTest, ErrorInterceptionTurnsDuplicateCodesIntoTurkishMessages) {
         if (c.kind == "box") {
             EXPECT_EQ(op.messages[0].title, "Dikkat");
         }
-        EXPECT_FALSE(db::GirisTamam);
+        EXPECT_FALSE(up.login.GirisTamam);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "FbTestDb.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
-#include "db/Login.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -92,7 +91,7 @@ TEST(ServerLogin, AWrongPasswordReachesTheOperatorAsTheDatabaseMessage) {
         EXPECT_EQ(op.messages[0].text.find(password == c.typed ? password : c.typed), std::string::npos)
             << "the password appears in no message";
         if (c.result == core::RunResult::Failed) {
-            EXPECT_FALSE(db::GirisTamam);
+            EXPECT_FALSE(up.login.GirisTamam);
         }
     }
     fs::remove_all(dir);
