@@ -55,9 +55,9 @@ public:
     // The run is over for good (completed, or the company step gave up): the main window closes.
     virtual void closeMainWindow() {}
 
-    // Details of the completion box: rows written per company and target table and the reconciliation
-    // report, as lines.
-    virtual void setCompletionDetails(const std::string& details) { (void)details; }
+    // The run has completed: the completion box (title "Bilgi", information icon) with `message`, and behind
+    // it `details`: rows written per company and target table and the reconciliation report, as lines.
+    virtual void completed(const std::string& message, const std::string& details) = 0;
 
     // The pre-flight check found problems: its report ("Ön Kontrol"), one problem a line. The run has written
     // nothing and ends when this returns.

@@ -56,6 +56,10 @@ void BatchOperator::messageBox(const std::string& text, const std::string& title
     print(messages_, title + ": " + text);
 }
 
+void BatchOperator::completed(const std::string& message, const std::string&) {
+    messageBox(message, "Bilgi", core::Icon::Information);
+}
+
 void BatchOperator::plainMessage(const std::string& text) {
     flushProgress();
     print(messages_, text);

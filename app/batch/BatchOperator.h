@@ -30,6 +30,8 @@ public:
     void setCompanyText(const std::string& text) override;
     void processMessages() override {}
     void setRunning(bool) override {}
+    // The details are the command's result: main prints them on standard output, the rows in columns.
+    void completed(const std::string& message, const std::string& details) override;
     // The pre-flight check's list goes where the summary goes: it is the command's result.
     void showPreflightReport(const std::string& text) override;
 

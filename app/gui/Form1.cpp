@@ -17,7 +17,6 @@ namespace {
 
 const char* const kMirkadoLabel2 = "Mirkado 4 ün kullandığı \"DATA\" adlı dizinin tam yolu :";
 const char* const kKobaltinLabel2 = "Kobaltin un kullandığı \"DATA\" adlı dizinin tam yolu :";
-const char* const kCompleted = "Aktarma İşlemi Tamamlandı";
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -290,7 +289,6 @@ void Form1::Button1Click() {
     if (inRun_ || running_ || closing_) return;
     inRun_ = true;
     upgrade_.options = currentOptions();
-    completionDetails_.clear();
     core::RunResult result = upgrade_.Button1Click();
     inRun_ = false;
     lastResult_ = result;
@@ -387,12 +385,11 @@ void Form1::showBox(const std::string& text, const QString& title, core::Icon ic
 }
 
 void Form1::messageBox(const std::string& text, const std::string& title, core::Icon icon) {
-    QString details;
-    if (text == kCompleted && !completionDetails_.empty()) {
-        details = lines(completionDetails_);
-        completionDetails_.clear();
-    }
-    showBox(text, fromUtf8(title), icon, details);
+    showBox(text, fromUtf8(title), icon);
+}
+
+void Form1::completed(const std::string& message, const std::string& details) {
+    showBox(message, QStringLiteral("Bilgi"), core::Icon::Information, lines(details));
 }
 
 void Form1::showPreflightReport(const std::string& text) {

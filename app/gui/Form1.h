@@ -70,7 +70,7 @@ public:
     void setRunning(bool running) override;
     void bringToFront() override;
     void closeMainWindow() override;
-    void setCompletionDetails(const std::string& details) override { completionDetails_ = details; }
+    void completed(const std::string& message, const std::string& details) override;
     void showPreflightReport(const std::string& text) override;
 
     // Controls, by their names in the window.
@@ -115,7 +115,6 @@ private:
     K_PasswordF* login_ = nullptr;
     Form2* help_ = nullptr;
     SirketF* companies_ = nullptr;
-    std::string completionDetails_;
     std::optional<core::RunResult> lastResult_;
     QElapsedTimer pumpClock_;
     bool running_ = false;

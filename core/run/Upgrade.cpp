@@ -295,8 +295,7 @@ RunResult Upgrade::run() {
     op_.setRunning(false);
     std::string details = summaryText() + "\n" + reportText_;
     details += reportFile_.empty() ? "\n" + reportProblem_ + "\n" : "\nMutabakat Raporu kaydedildi: " + reportFile_ + "\n";
-    op_.setCompletionDetails(details);
-    op_.messageBox(kCompleted, "Bilgi", Icon::Information);
+    op_.completed(kCompleted, details);
     op_.closeMainWindow();
     return RunResult::Completed;
 }

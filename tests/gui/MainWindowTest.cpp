@@ -247,9 +247,8 @@ TEST_F(MainWindowTest, MessagesShowLineBreaksTitlesIconsAndCompletionDetails) {
                     "Bilgi", core::Icon::Information);
     form.plainMessage("Personel in kullanıcı adını girmediniz.");
     form.showError("unsuccessful metadata update\r\nINTEG_99");
-    form.setCompletionDetails("ABC / Merkez\n    CARI 3\n");
     form.messageBox("Başka bir mesaj", "Dikkat", core::Icon::Information);
-    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", core::Icon::Information);
+    form.completed("Aktarma İşlemi Tamamlandı", "ABC / Merkez\n    CARI 3\n");
     ASSERT_EQ(form.shown.size(), 5u);
     EXPECT_EQ(form.shown[0].text,
               QStringLiteral("Selvanto 5 Şirket sistemine daha önceden şirket kaydı yapılmış.\nLütfen kontrol ediniz..."));

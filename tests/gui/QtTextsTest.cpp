@@ -50,8 +50,7 @@ TEST_F(QtTexts, MessageBoxButtonsAreTurkish) {
             if (box->buttonRole(b) == QMessageBox::ActionRole) details = shown(b->text());
         box->button(QMessageBox::Ok)->click();
     });
-    form.setCompletionDetails("ABC / Merkez\n    CARI 3\n");
-    form.messageBox("Aktarma İşlemi Tamamlandı", "Bilgi", core::Icon::Information);
+    form.completed("Aktarma İşlemi Tamamlandı", "ABC / Merkez\n    CARI 3\n");
     EXPECT_EQ(ok, QStringLiteral("Tamam"));
     EXPECT_EQ(details, QStringLiteral("Ayrıntıları Göster...")) << "the button that shows the rows written";
 }

@@ -57,7 +57,11 @@ public:
     void processMessages() override { ++pumps; }
     void setRunning(bool r) override { running = r; }
     void closeMainWindow() override { closed = true; }
-    void setCompletionDetails(const std::string& details) override { completionDetails = details; }
+    // Recorded as the message box it is, its details apart.
+    void completed(const std::string& text, const std::string& details) override {
+        messages.push_back({"box", text, "Bilgi", core::Icon::Information});
+        completionDetails = details;
+    }
     void showPreflightReport(const std::string& text) override { preflightReports.push_back(text); }
 
     // The texts of all messages, for assertions.
