@@ -89,7 +89,8 @@ public:
     void CariHr5_DsBeforePost(Dataset& ds);
     void StokHr5_DsBeforePost(Dataset& ds);
 
-    // Closes the four connections in the order the main window does when it is first shown.
+    // Closes the four connections (source registry, target registry, source company, target company), committing
+    // what is open on them; the main window does it when it is first shown.
     void closeAll();
 
 private:

@@ -273,7 +273,7 @@ void Form1::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     centreOnScreen(this);
     // Nothing is connected while the operator fills in the window.
-    for (db::Connection* c : {&dm_.Sirket4_DB, &dm_.Sirket5_DB, &dm_.Mirkado4_DB, &dm_.Mirkado5_DB}) c->close();
+    dm_.closeAll();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
