@@ -10,8 +10,14 @@ inline constexpr const char* kDefaultMirkadoSource = "C:\\TORVANEX\\MIRKADO4\\DA
 inline constexpr const char* kDefaultKobaltinSource = "C:\\TORVANEX\\ZKT3\\DATA";
 inline constexpr const char* kDefaultTarget = "C:\\TORVANEX\\SELVANTO5\\DATA";
 
+// The old installation the data comes from (the window's version choice RadioSURUM).
+enum class SourceKind {
+    InterBase,  // Mirkado 4: Sirket.GDB and a MIRKADO.GDB per company
+    Paradox,    // Kobaltin: sirket.DB and a company's Paradox tables per company
+};
+
 struct Options {
-    int RadioSURUM = 0;  // 0: Mirkado 4 (InterBase source), 1: Kobaltin (Paradox source)
+    SourceKind sourceKind = SourceKind::InterBase;
     std::string DKaynak = kDefaultMirkadoSource;
     std::string DrHedef = kDefaultTarget;
     std::string Edit1 = "Yetkili";  // "Kaydeden Personel"
@@ -24,8 +30,8 @@ struct Options {
     bool CheckOTEL = true;
     bool CheckTAKSIT = true;
 
-    bool interBase() const { return RadioSURUM == 0; }
-    bool paradox() const { return RadioSURUM == 1; }
+    bool interBase() const { return sourceKind == SourceKind::InterBase; }
+    bool paradox() const { return sourceKind == SourceKind::Paradox; }
 };
 
 }  // namespace core

@@ -21,13 +21,12 @@ void IBCariGrupAktar(Context& ctx);
 void BDECariGrupAktar(Context& ctx);
 
 // Customer opening entries: the source kind decides the rate table and the settings flag.
-enum class Source { InterBase, Paradox };
 void CariDevirDoldur(Context& ctx);
-void CariDovizKuruAl(Context& ctx, Source source);
-void CariHrTutarDagit(Context& ctx, Source source);
+void CariDovizKuruAl(Context& ctx, core::SourceKind source);
+void CariHrTutarDagit(Context& ctx, core::SourceKind source);
 enum class EntryKind { LocalDebit, LocalCredit, CurrencyDebit, CurrencyCredit };
 // Appends, fills and posts one opening entry of `kind` for the card current in Cari5_Ds.
-void CariDevirEkle(Context& ctx, Source source, EntryKind kind, double amount, const std::string& currency = {});
+void CariDevirEkle(Context& ctx, core::SourceKind source, EntryKind kind, double amount, const std::string& currency = {});
 
 // Stock and currencies.
 void IBStokAktar(Context& ctx);

@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
             checkOnly = true;
         } else if (a == "--source-kind") {
             if (!value(v)) return usage("--source-kind bir değer ister.");
-            if (v == "mirkado4") options.RadioSURUM = 0;
-            else if (v == "kobaltin") options.RadioSURUM = 1;
+            if (v == "mirkado4") options.sourceKind = core::SourceKind::InterBase;
+            else if (v == "kobaltin") options.sourceKind = core::SourceKind::Paradox;
             else return usage("Bilinmeyen kaynak türü: " + v);
             kind = true;
         } else if (a == "--source") {

@@ -18,6 +18,9 @@ namespace {
 const char* const kMirkadoLabel2 = "Mirkado 4 ün kullandığı \"DATA\" adlı dizinin tam yolu :";
 const char* const kKobaltinLabel2 = "Kobaltin un kullandığı \"DATA\" adlı dizinin tam yolu :";
 
+// The items of RadioSURUM, in order: Mirkado 4, Kobaltin.
+core::SourceKind kindOfItem(int item) { return item == 1 ? core::SourceKind::Paradox : core::SourceKind::InterBase; }
+
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Messages of the run break their lines with CR LF.
@@ -250,7 +253,7 @@ SirketF* Form1::companyDialog() {
 
 core::Options Form1::currentOptions() const {
     core::Options o;
-    o.RadioSURUM = RadioSURUMGroup->checkedId();
+    o.sourceKind = kindOfItem(RadioSURUMGroup->checkedId());
     o.DKaynak = DKaynak->text().toStdString();
     o.DrHedef = DrHedef->text().toStdString();
     o.Edit1 = Edit1->text().toStdString();
@@ -313,19 +316,13 @@ void Form1::Button2Click() { close(); }
 void Form1::Button3Click() { execModal(*helpWindow()); }
 
 void Form1::RadioSURUMClick() {
-    const int item = RadioSURUMGroup->checkedId();
-    if (item == 0) {
-        Label2->setText(QString::fromUtf8(kMirkadoLabel2));
-        DKaynak->setText(QString::fromUtf8(core::kDefaultMirkadoSource));
-    }
-    if (item == 1) {
-        Label2->setText(QString::fromUtf8(kKobaltinLabel2));
-        DKaynak->setText(QString::fromUtf8(core::kDefaultKobaltinSource));
-    }
+    const bool interBase = kindOfItem(RadioSURUMGroup->checkedId()) == core::SourceKind::InterBase;
+    Label2->setText(QString::fromUtf8(interBase ? kMirkadoLabel2 : kKobaltinLabel2));
+    DKaynak->setText(QString::fromUtf8(interBase ? core::kDefaultMirkadoSource : core::kDefaultKobaltinSource));
     Label2->adjustSize();
     // Hotel data and instalments exist only in the InterBase source; their ticks are kept.
-    CheckOTEL->setVisible(item == 0);
-    CheckTAKSIT->setVisible(item == 0);
+    CheckOTEL->setVisible(interBase);
+    CheckTAKSIT->setVisible(interBase);
 }
 
 void Form1::CheckCARIClick() {

@@ -33,7 +33,7 @@ protected:
         src = tmp / "ZKT3/DATA";
         dst = tmp / "SELVANTO5/DATA";
         makeSelvantoData(dst);
-        up.options.RadioSURUM = 1;
+        up.options.sourceKind = core::SourceKind::Paradox;
         up.options.DKaynak = src;
         up.options.DrHedef = dst;
     }

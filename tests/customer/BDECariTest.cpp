@@ -68,7 +68,7 @@ protected:
                     {{"SIMGE", std::string("USD")}, {"ALIS", 2.4}, {"SATIS", 2.5}},
                     {{"SIMGE", std::string("USD")}, {"ALIS", 9.0}, {"SATIS", 9.0}}});
         setting(true);
-        up.options.RadioSURUM = 1;
+        up.options.sourceKind = core::SourceKind::Paradox;
         up.options.DKaynak = src;
         up.options.DrHedef = dst;
         up.options.Edit1 = "Ayşe Işık";

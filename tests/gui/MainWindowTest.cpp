@@ -154,9 +154,9 @@ TEST_F(MainWindowTest, VersionChoiceReplacesTheSourceFolderAndShowsTheInterBaseO
         EXPECT_EQ(form.DrHedef->text(), QStringLiteral("C:\\TORVANEX\\SELVANTO5\\DATA"));
         form.DKaynak->setText(QStringLiteral("/veri/yine"));
     }
-    EXPECT_EQ(form.currentOptions().RadioSURUM, 0);
+    EXPECT_EQ(form.currentOptions().sourceKind, core::SourceKind::InterBase);
     form.RadioKobaltin->click();
-    EXPECT_EQ(form.currentOptions().RadioSURUM, 1);
+    EXPECT_EQ(form.currentOptions().sourceKind, core::SourceKind::Paradox);
 }
 
 TEST_F(MainWindowTest, UncheckingCardsClearsAndDisablesTheirDependants) {

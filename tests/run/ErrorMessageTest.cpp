@@ -109,7 +109,7 @@ TEST(ErrorMessages, SayInTurkishWhatFailedWhereAndCarryTheDetailOnALineOfItsOwn)
         ScriptedOperator op;
         if (c.breakAtCompany) op.onCompany = [&](const std::string&) { c.breakAtCompany(f); };
         core::Upgrade up(dm, op);
-        up.options.RadioSURUM = c.kobaltin ? 1 : 0;
+        up.options.sourceKind = c.kobaltin ? core::SourceKind::Paradox : core::SourceKind::InterBase;
         up.options.DKaynak = f.src;
         up.options.DrHedef = f.dst;
         up.options.CheckOTEL = false;

@@ -131,7 +131,7 @@ TEST(Preflight, TwoKobaltinCompaniesWithThreeKindsOfProblemsAreListedTogetherAnd
     db::TDM dm;
     ScriptedOperator op;
     core::Upgrade up(dm, op);
-    up.options.RadioSURUM = 1;
+    up.options.sourceKind = core::SourceKind::Paradox;
     up.options.DKaynak = src;
     up.options.DrHedef = dst;
     EXPECT_EQ(up.Button1Click(), core::RunResult::Refused);
@@ -203,7 +203,7 @@ TEST(Preflight, CompanyCodesMustNameOneFolderEachPerYear) {
         }
         kobaltin::writeTable(src, "sirket.DB", rows);
         core::Options options;
-        options.RadioSURUM = 1;
+        options.sourceKind = core::SourceKind::Paradox;
         options.DKaynak = src;
         options.DrHedef = dst;
         transfer::CompanyList list;

@@ -218,7 +218,7 @@ TEST(KobaltinReconciliation, EveryDifferenceIsZeroOrExplainedByItsRule) {
     db::TDM dm;
     ScriptedOperator op;
     core::Upgrade up(dm, op);
-    up.options.RadioSURUM = 1;
+    up.options.sourceKind = core::SourceKind::Paradox;
     up.options.DKaynak = src;
     up.options.DrHedef = dst;
     ASSERT_EQ(up.Button1Click(), core::RunResult::Completed) << op.allMessages();

@@ -79,7 +79,7 @@ TEST_F(RunTest, RefusalsLeaveTheWindowIdleAndWriteNothing) {
         {"cancelled login", [](core::Options&, ScriptedOperator& s) { s.passwords = {std::nullopt}; }, "", "", 1},
         {"missing Paradox folder",
          [this](core::Options& o, ScriptedOperator&) {
-             o.RadioSURUM = 1;
+             o.sourceKind = core::SourceKind::Paradox;
              o.DKaynak = tmp / "ZKT3";
          },
          "box", "ZKT Kobaltin uın kullandığı veri tabani klasörü bulunamadı...", 1},

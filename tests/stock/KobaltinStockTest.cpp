@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         CompanyRun::SetUp();
         src = tmp / "ZKT3/DATA";
-        up.options.RadioSURUM = 1;
+        up.options.sourceKind = core::SourceKind::Paradox;
         up.options.DKaynak = src;
         testsupport::kobaltin::writeTable(src, "sirket.DB",
                                           {{{"SIRKET_KOD", std::string("ABC")},

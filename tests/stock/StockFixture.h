@@ -77,7 +77,7 @@ protected:
         execSql(src + "/Sirket.GDB",
                 "INSERT INTO SIRKET (BLSIRKETKODU, KISAAD, TICARIUNVAN, SIRKETKODU, CALISMAYILI) "
                 "VALUES (1, 'Firma', 'Firma A.S.', 'ABC', " + std::to_string(kYear) + ")");
-        up.options.RadioSURUM = 0;
+        up.options.sourceKind = core::SourceKind::InterBase;
         up.options.DKaynak = src;
     }
     std::string sourceDb() const { return src + "/ABC/MIRKADO.GDB"; }

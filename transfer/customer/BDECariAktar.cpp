@@ -30,16 +30,16 @@ void BDECariAktar(Context& ctx) {
             // Debit and credit totals travel as two entries; netting them would lose the old turnover.
             const double debit = src.asFloat("KTBRC");
             const double credit = src.asFloat("KTALC");
-            if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalDebit, debit);
-            if (rules::devredilir(credit)) CariDevirEkle(ctx, Source::Paradox, EntryKind::LocalCredit, credit);
+            if (rules::devredilir(debit)) CariDevirEkle(ctx, core::SourceKind::Paradox, EntryKind::LocalDebit, debit);
+            if (rules::devredilir(credit)) CariDevirEkle(ctx, core::SourceKind::Paradox, EntryKind::LocalCredit, credit);
             if (src.asBoolean("DVZKUL")) {
                 const std::string currency = src.asString("DVZBRM");
                 const double currencyDebit = src.asFloat("DTBRC");
                 const double currencyCredit = src.asFloat("DTALC");
                 if (rules::devredilir(currencyDebit))
-                    CariDevirEkle(ctx, Source::Paradox, EntryKind::CurrencyDebit, currencyDebit, currency);
+                    CariDevirEkle(ctx, core::SourceKind::Paradox, EntryKind::CurrencyDebit, currencyDebit, currency);
                 if (rules::devredilir(currencyCredit))
-                    CariDevirEkle(ctx, Source::Paradox, EntryKind::CurrencyCredit, currencyCredit, currency);
+                    CariDevirEkle(ctx, core::SourceKind::Paradox, EntryKind::CurrencyCredit, currencyCredit, currency);
             }
         }
 

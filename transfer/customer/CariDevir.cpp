@@ -55,11 +55,11 @@ void CariDevirDoldur(Context& ctx) {
     hr.set("KAYDEDEN", ctx.personel);
 }
 
-void CariDovizKuruAl(Context& ctx, Source source) {
+void CariDovizKuruAl(Context& ctx, core::SourceKind source) {
     db::Dataset& hr = ctx.dm.CariHr5_Ds;
     // An empty code is looked up like any other: a rate row without a symbol is found by it.
     const std::string code = hr.asString("DVZBRM");
-    if (source == Source::InterBase) {
+    if (source == core::SourceKind::InterBase) {
         db::Dataset& rates = ctx.dm.Doviz4_Ds;
         if (!rates.locate("SIMGE", code)) return;
         hr.set("DVZ_ALIS", rates.value("ALIS"));
@@ -81,10 +81,10 @@ void CariDovizKuruAl(Context& ctx, Source source) {
     hr.set("DVZ_SATIS", it->second.second);
 }
 
-void CariHrTutarDagit(Context& ctx, Source source) {
+void CariHrTutarDagit(Context& ctx, core::SourceKind source) {
     db::Dataset& hr = ctx.dm.CariHr5_Ds;
     bool setting = false;
-    if (source == Source::InterBase) {
+    if (source == core::SourceKind::InterBase) {
         setting = ctx.dm.Ayar4_Ds.asString("DVZKUL") == "1";
     } else {
         // The customer transfer stands ayar.DB on its first record, the one that holds the settings.
@@ -102,7 +102,7 @@ void CariHrTutarDagit(Context& ctx, Source source) {
     hr.set("KPB_ATUT", debit ? 0.0 : tutar);
 }
 
-void CariDevirEkle(Context& ctx, Source source, EntryKind kind, double amount, const std::string& currency) {
+void CariDevirEkle(Context& ctx, core::SourceKind source, EntryKind kind, double amount, const std::string& currency) {
     db::Dataset& hr = ctx.dm.CariHr5_Ds;
     const bool isCurrency = kind == EntryKind::CurrencyDebit || kind == EntryKind::CurrencyCredit;
     const bool isDebit = kind == EntryKind::LocalDebit || kind == EntryKind::CurrencyDebit;

@@ -25,8 +25,8 @@ void localBalance(Context& ctx, const Key& k) {
     const double credit = db::asFloat(q.value(std::size_t{1}));
     q.close();
     // Debit and credit travel as two entries; netting them would lose the old turnover.
-    if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalDebit, debit);
-    if (rules::devredilir(credit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::LocalCredit, credit);
+    if (rules::devredilir(debit)) CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::LocalDebit, debit);
+    if (rules::devredilir(credit)) CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::LocalCredit, credit);
 }
 
 // Opening figures kept per currency in CARIBK.
@@ -39,9 +39,9 @@ void currencyOpenings(Context& ctx, const Key& k) {
         if (currency.empty()) continue;
         const double debit = bk.asFloat("DEVIR_BRC");
         const double credit = bk.asFloat("DEVIR_ALC");
-        if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
+        if (rules::devredilir(debit)) CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::CurrencyDebit, debit, currency);
         if (rules::devredilir(credit))
-            CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
+            CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::CurrencyCredit, credit, currency);
     }
 }
 
@@ -58,9 +58,9 @@ void currencyBalances(Context& ctx, const Key& k) {
         const std::string currency = q.asString("DVZBRM");
         const double debit = q.asFloat("DVZ_BTUT");
         const double credit = q.asFloat("DVZ_ATUT");
-        if (rules::devredilir(debit)) CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyDebit, debit, currency);
+        if (rules::devredilir(debit)) CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::CurrencyDebit, debit, currency);
         if (rules::devredilir(credit))
-            CariDevirEkle(ctx, Source::InterBase, EntryKind::CurrencyCredit, credit, currency);
+            CariDevirEkle(ctx, core::SourceKind::InterBase, EntryKind::CurrencyCredit, credit, currency);
     }
     q.close();
 }
