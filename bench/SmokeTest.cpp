@@ -133,7 +133,7 @@ TEST(KobaltinSource, HoldsWhatTheOptionsAskFor) {
     bench::Report report = bench::writeKobaltin(o);
 
     auto open = [&](const std::string& folder, const std::string& file) {
-        auto t = std::make_unique<db::paradox::Table>(file, file, 0);
+        auto t = std::make_unique<db::paradox::Table>(file, file);
         t->setFolder(folder);
         t->open();
         return t;

@@ -6,15 +6,9 @@
 
 namespace db {
 
-namespace {
-
-constexpr int kTarget = 1;
-constexpr int kSource = 2;
-
-}  // namespace
-
-#define TARGET_DS(member, table) member(#member, kTarget, Mirkado5_DB, Mirkado5_Tr, table, insertColumns(table))
-#define SOURCE_DS(member, table) member(#member, kSource, Mirkado4_DB, Mirkado4_Tr, table)
+#define TARGET_DS(member, table) \
+    member(#member, DatasetGroup::TargetCompany, Mirkado5_DB, Mirkado5_Tr, table, insertColumns(table))
+#define SOURCE_DS(member, table) member(#member, DatasetGroup::SourceCompany, Mirkado4_DB, Mirkado4_Tr, table)
 
 TDM::TDM()
     : TARGET_DS(Cari5_Ds, "CARI"),
@@ -53,18 +47,18 @@ TDM::TDM()
       SOURCE_DS(OtelTarife4_Ds, "OTELTARIFE"),
       SOURCE_DS(Rezervasyon4_Ds, "RESERVASYON"),
       SOURCE_DS(Donem4_Ds, "DONEM"),
-      Sirket5_Ds("Sirket5_Ds", 0, Sirket5_DB, Sirket5_Tr, "SIRKET", insertColumns("SIRKET")),
-      Yansitma_Ds("Yansitma_Ds", 0, Sirket5_DB, Sirket5_Tr, "MUH_YANSITMA"),
-      Yans2_Ds("Yans2_Ds", 0, Sirket5_DB, Sirket5_Tr, "MUH_YANSITMA2", insertColumns("MUH_YANSITMA2")),
-      SYili_Ds("SYili_Ds", 0, Sirket5_DB, Sirket5_Tr, "SIRKET_YIL", insertColumns("SIRKET_YIL")),
-      Sirket4_Ds("Sirket4_Ds", 0, Sirket4_DB, Sirket4_Tr, "SIRKET"),
-      CGrup24_Ds("CGrup24_Ds", 0, Mirkado4_DB, Mirkado4_Tr, "CARIGRUP2"),
-      SGrup24_Ds("SGrup24_Ds", 0, Mirkado4_DB, Mirkado4_Tr, "STOKGRUP2"),
-      CariHr4_Ds("CariHr4_Ds", 0, Mirkado4_DB, Mirkado4_Tr, "CARIHR"),
-      Ayar4_Ds("Ayar4_Ds", 0, Mirkado4_DB, Mirkado4_Tr, "AYAR"),
-      Topla_Q("Topla_Q", 0, Mirkado4_DB, Mirkado4_Tr, ""),
-      CariHr5_Ds("CariHr5_Ds", 0, Mirkado5_DB, Mirkado5_Tr, "CARIHR", insertColumns("CARIHR")),
-      StokHr5_Ds("StokHr5_Ds", 0, Mirkado5_DB, Mirkado5_Tr, "STOKHR", insertColumns("STOKHR")) {
+      Sirket5_Ds("Sirket5_Ds", DatasetGroup::None, Sirket5_DB, Sirket5_Tr, "SIRKET", insertColumns("SIRKET")),
+      Yansitma_Ds("Yansitma_Ds", DatasetGroup::None, Sirket5_DB, Sirket5_Tr, "MUH_YANSITMA"),
+      Yans2_Ds("Yans2_Ds", DatasetGroup::None, Sirket5_DB, Sirket5_Tr, "MUH_YANSITMA2", insertColumns("MUH_YANSITMA2")),
+      SYili_Ds("SYili_Ds", DatasetGroup::None, Sirket5_DB, Sirket5_Tr, "SIRKET_YIL", insertColumns("SIRKET_YIL")),
+      Sirket4_Ds("Sirket4_Ds", DatasetGroup::None, Sirket4_DB, Sirket4_Tr, "SIRKET"),
+      CGrup24_Ds("CGrup24_Ds", DatasetGroup::None, Mirkado4_DB, Mirkado4_Tr, "CARIGRUP2"),
+      SGrup24_Ds("SGrup24_Ds", DatasetGroup::None, Mirkado4_DB, Mirkado4_Tr, "STOKGRUP2"),
+      CariHr4_Ds("CariHr4_Ds", DatasetGroup::None, Mirkado4_DB, Mirkado4_Tr, "CARIHR"),
+      Ayar4_Ds("Ayar4_Ds", DatasetGroup::None, Mirkado4_DB, Mirkado4_Tr, "AYAR"),
+      Topla_Q("Topla_Q", DatasetGroup::None, Mirkado4_DB, Mirkado4_Tr, ""),
+      CariHr5_Ds("CariHr5_Ds", DatasetGroup::None, Mirkado5_DB, Mirkado5_Tr, "CARIHR", insertColumns("CARIHR")),
+      StokHr5_Ds("StokHr5_Ds", DatasetGroup::None, Mirkado5_DB, Mirkado5_Tr, "STOKHR", insertColumns("STOKHR")) {
     datasets_ = {&Cari5_Ds,     &Stok5_Ds,       &Doviz5_Ds,        &CariBk5_Ds,     &StDvz5_Ds,
                  &CGrup5_Ds,    &CGrup25_Ds,     &SGrup5_Ds,        &SGrup25_Ds,     &Folio5_Ds,
                  &FolioHrc5_Ds, &Kisi5_Ds,       &Musteri5_Ds,      &OdaBakim5_Ds,   &OdaKayit5_Ds,
@@ -75,7 +69,9 @@ TDM::TDM()
                  &Donem4_Ds,    &Sirket5_Ds,     &Yansitma_Ds,      &Yans2_Ds,       &SYili_Ds,
                  &Sirket4_Ds,   &CGrup24_Ds,     &SGrup24_Ds,       &CariHr4_Ds,     &Ayar4_Ds,
                  &CariHr5_Ds,   &StokHr5_Ds};
-    tables_ = {&Sirket_T, &Cari_T, &Stok_T, &Doviz_T, &CGrup_T, &SGrup_T, &Ayar_T};
+    companyTables_ = {&Cari_T, &Stok_T, &Doviz_T, &CGrup_T, &SGrup_T, &Ayar_T};
+    tables_ = {&Sirket_T};
+    tables_.insert(tables_.end(), companyTables_.begin(), companyTables_.end());
 
     Cari5_Ds.beforePost = [this](Dataset& ds) { Cari5_DsBeforePost(ds); };
     Stok5_Ds.beforePost = [this](Dataset& ds) { Stok5_DsBeforePost(ds); };
@@ -106,9 +102,9 @@ TDM::~TDM() {
     }
 }
 
-void TDM::reopenGroup(int tag) {
+void TDM::reopenGroup(DatasetGroup group) {
     for (Dataset* ds : datasets_) {
-        if (ds->tag() != tag) continue;
+        if (ds->group() != group) continue;
         ds->close();
         ds->open();
     }

@@ -34,14 +34,14 @@ public:
     Transaction Mirkado4_Tr{"Mirkado4_Tr", Mirkado4_DB};
     Transaction KS_Tr{"KS_Tr", Mirkado4_DB};
 
-    // Target company datasets (Tag 1), in the data module's order.
+    // Target company datasets (DatasetGroup::TargetCompany), in the data module's order.
     Dataset Cari5_Ds, Stok5_Ds, Doviz5_Ds, CariBk5_Ds, StDvz5_Ds, CGrup5_Ds, CGrup25_Ds, SGrup5_Ds, SGrup25_Ds,
         Folio5_Ds, FolioHrc5_Ds, Kisi5_Ds, Musteri5_Ds, OdaBakim5_Ds, OdaKayit5_Ds, OdaTipi5_Ds, OtelTarife5_Ds,
         Rezervasyon5_Ds, Donem5_Ds;
-    // Source company datasets (Tag 2).
+    // Source company datasets (DatasetGroup::SourceCompany).
     Dataset Cari4_Ds, CariBk4_Ds, Stok4_Ds, StDvz4_Ds, Doviz4_Ds, CGrup4_Ds, SGrup4_Ds, Folio4_Ds, FolioHrc4_Ds,
         Kisi4_Ds, Musteri4_Ds, OdaBakim4_Ds, OdaKayit4_Ds, OdaTipi4_Ds, OtelTarife4_Ds, Rezervasyon4_Ds, Donem4_Ds;
-    // Tag 0: opened by the routines that use them.
+    // DatasetGroup::None: opened by the routines that use them.
     Dataset Sirket5_Ds, Yansitma_Ds, Yans2_Ds, SYili_Ds;  // target registry
     Dataset Sirket4_Ds;                                   // source registry
     Dataset CGrup24_Ds, SGrup24_Ds, CariHr4_Ds, Ayar4_Ds;  // source company
@@ -49,19 +49,22 @@ public:
     Dataset CariHr5_Ds, StokHr5_Ds;                       // target company
 
     // Paradox tables.
-    paradox::Table Sirket_T{"Sirket_T", "sirket.DB", 1};
-    paradox::Table Cari_T{"Cari_T", "Cari.DB", 0};
-    paradox::Table Stok_T{"Stok_T", "Stok.DB", 0};
-    paradox::Table Doviz_T{"Doviz_T", "doviz.DB", 0};
-    paradox::Table CGrup_T{"CGrup_T", "c_grup.DB", 0};
-    paradox::Table SGrup_T{"SGrup_T", "s_grup.DB", 0};
-    paradox::Table Ayar_T{"Ayar_T", "ayar.DB", 0};
+    // Paradox tables: the source registry, then a company's tables.
+    paradox::Table Sirket_T{"Sirket_T", "sirket.DB"};
+    paradox::Table Cari_T{"Cari_T", "Cari.DB"};
+    paradox::Table Stok_T{"Stok_T", "Stok.DB"};
+    paradox::Table Doviz_T{"Doviz_T", "doviz.DB"};
+    paradox::Table CGrup_T{"CGrup_T", "c_grup.DB"};
+    paradox::Table SGrup_T{"SGrup_T", "s_grup.DB"};
+    paradox::Table Ayar_T{"Ayar_T", "ayar.DB"};
 
     // Every client-database dataset (Topla_Q excluded), in the data module's order.
     const std::vector<Dataset*>& datasets() const { return datasets_; }
+    // Every Paradox table, and those of one company (all but the registry Sirket_T), in order.
     const std::vector<paradox::Table*>& tables() const { return tables_; }
+    const std::vector<paradox::Table*>& companyTables() const { return companyTables_; }
     // Closes and opens again every dataset of the group, in order.
-    void reopenGroup(int tag);
+    void reopenGroup(DatasetGroup group);
 
     // Advances generator `name` of the target company database by `value` and returns the new value; -1 on
     // any failure, which is swallowed. GeneratorTr stays running across calls and ends with its connection.
@@ -98,7 +101,7 @@ private:
     void stamp(Dataset& ds, const char* key, std::int32_t (TDM::*allocator)(std::int64_t, const std::string&),
                const char* generator, int step);
     std::vector<Dataset*> datasets_;
-    std::vector<paradox::Table*> tables_;
+    std::vector<paradox::Table*> tables_, companyTables_;
 };
 
 }  // namespace db

@@ -60,10 +60,10 @@ void Dataset::missingField(const std::string& field) const {
                       name_ + ": Field '" + shown + "' not found");
 }
 
-Dataset::Dataset(std::string name, int tag, Connection& connection, Transaction& transaction, std::string table,
-                 std::vector<std::string> insertColumns)
+Dataset::Dataset(std::string name, DatasetGroup group, Connection& connection, Transaction& transaction,
+                 std::string table, std::vector<std::string> insertColumns)
     : name_(std::move(name)),
-      tag_(tag),
+      group_(group),
       connection_(connection),
       transaction_(transaction),
       table_(std::move(table)),

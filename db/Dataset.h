@@ -24,18 +24,26 @@
 
 namespace db {
 
+// The group a dataset is reopened with (the data module's `Tag`): IBAc closes and opens again the datasets of
+// one company's group when the run turns to that company; the others are opened by the routines that use them.
+enum class DatasetGroup {
+    None = 0,
+    TargetCompany = 1,  // on the target company database
+    SourceCompany = 2,  // on the source company database
+};
+
 class Dataset {
 public:
     // `table` is the table the dataset selects ("SELECT * FROM <table>" until a routine sets another
     // statement). `insertColumns` empty: the dataset only reads.
-    Dataset(std::string name, int tag, Connection& connection, Transaction& transaction, std::string table,
-            std::vector<std::string> insertColumns = {});
+    Dataset(std::string name, DatasetGroup group, Connection& connection, Transaction& transaction,
+            std::string table, std::vector<std::string> insertColumns = {});
     ~Dataset();
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
 
     const std::string& name() const { return name_; }
-    int tag() const { return tag_; }
+    DatasetGroup group() const { return group_; }
     const std::string& table() const { return table_; }
     Connection& connection() const { return connection_; }
     Transaction& transaction() const { return transaction_; }
@@ -121,7 +129,7 @@ private:
     std::string insertSql() const;
 
     std::string name_;
-    int tag_;
+    DatasetGroup group_;
     Connection& connection_;
     Transaction& transaction_;
     std::string table_;

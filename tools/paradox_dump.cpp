@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         std::size_t slash = file.find_last_of('/');
         std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
         std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-        db::paradox::Table t("dump", name, 0);
+        db::paradox::Table t("dump", name);
         t.setFolder(folder);
         t.open();
         std::string line;

@@ -312,7 +312,7 @@ struct Reads {
 std::vector<Reads> mirkadoReads(const core::Options& o, const db::TDM& dm) {
     std::vector<Reads> r;
     for (const db::Dataset* ds : dm.datasets())
-        if (ds->tag() == 2) r.push_back({ds->table(), {}});
+        if (ds->group() == db::DatasetGroup::SourceCompany) r.push_back({ds->table(), {}});
     auto add = [&](const std::string& table, std::vector<std::string> columns) {
         for (auto& x : r)
             if (x.table == table) {
@@ -619,7 +619,7 @@ void checkKobaltinCompany(Check& c, const std::string& folder) {
     }
     std::map<std::string, std::unique_ptr<db::paradox::Table>> open;
     for (const auto& r : kobaltinReads(o)) {
-        auto t = std::make_unique<db::paradox::Table>(r.table, r.table, 0);
+        auto t = std::make_unique<db::paradox::Table>(r.table, r.table);
         t->setFolder(folder);
         try {
             rules::openWhole(*t);
@@ -777,7 +777,7 @@ std::vector<PreflightCompany> preflightCompanies(const core::Options& options, C
                 report.add("", kParadoxFolderMissing + std::string(" (") + options.DKaynak + ")");
                 return companies;
             }
-            db::paradox::Table t("Sirket_T", "sirket.DB", 1);
+            db::paradox::Table t("Sirket_T", "sirket.DB");
             t.setFolder(db::fsys::normalizeTyped(options.DKaynak));
             rules::openWhole(t);
             list.fillFromParadox(t, options.DrHedef, currentYear);
@@ -809,7 +809,7 @@ PreflightReport preflight(const core::Options& options, const std::vector<Prefli
     const Template tmpl(db::fsys::resolve(mirkadoTemplate));
     if (options.paradox() && db::fsys::folderExists(options.DKaynak)) {
         // The company transfer reads these fields of each registry row after the company's folder is made.
-        db::paradox::Table sirket("Sirket_T", "sirket.DB", 1);
+        db::paradox::Table sirket("Sirket_T", "sirket.DB");
         sirket.setFolder(db::fsys::normalizeTyped(options.DKaynak));
         try {
             sirket.open();

@@ -495,7 +495,7 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
 
 // A company table read again, apart from the data module's (whose cursors the transfers used).
 std::unique_ptr<db::paradox::Table> paradoxTable(const db::paradox::Table& like) {
-    auto t = std::make_unique<db::paradox::Table>(like.name() + "_Mutabakat", like.fileName(), 0);
+    auto t = std::make_unique<db::paradox::Table>(like.name() + "_Mutabakat", like.fileName());
     t->setFolder(like.folder());
     t->open();
     return t;

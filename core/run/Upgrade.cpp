@@ -310,11 +310,12 @@ void Upgrade::perCompanyInterBase() {
                                                       dm.Sirket4_Ds.asString("TICARIUNVAN"));
         op_.setCompanyText(company_ = text);
         IBAc(dm.Mirkado4_DB,
-             db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU"))), 2);
+             db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU"))),
+             db::DatasetGroup::SourceCompany);
         IBAc(dm.Mirkado5_DB,
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
-             1);
+             db::DatasetGroup::TargetCompany);
         reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::IBCariAktar(ctx);
@@ -365,7 +366,7 @@ void Upgrade::perCompanyParadox() {
         IBAc(dm.Mirkado5_DB,
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
                             dm.Sirket5_Ds.asString("CALISMAYILI")),
-             1);
+             db::DatasetGroup::TargetCompany);
         BDEAc();
         reconciliation_.begin(ctx);
         if (options.CheckCARI) {
@@ -520,7 +521,7 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
     return true;
 }
 
-bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, int group) {
+bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, db::DatasetGroup group) {
     connection.close();
     connection.Params = dm_.Sirket5_DB.Params;
     const bool target = &connection == &dm_.Sirket5_DB || &connection == &dm_.Mirkado5_DB;
@@ -551,8 +552,7 @@ bool Upgrade::BDESirketAc() {
 bool Upgrade::BDEAc() {
     const std::string folder =
         db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm_.Sirket_T.asString("SIRKET_KOD")));
-    for (db::paradox::Table* t : dm_.tables()) {
-        if (t->tag() == 1) continue;
+    for (db::paradox::Table* t : dm_.companyTables()) {
         t->close();
         t->setFolder(folder);
         transfer::rules::openWhole(*t);

@@ -84,7 +84,7 @@ public:
 
     // Opening routines.
     bool IBSirketAc(db::Connection& connection, db::Dataset& dataset, const std::string& folder);
-    bool IBAc(db::Connection& connection, const std::string& folder, int group);
+    bool IBAc(db::Connection& connection, const std::string& folder, db::DatasetGroup group);
     bool BDESirketAc();
     bool BDEAc();
 

@@ -26,8 +26,7 @@ Header readHeader(const std::string& pathUtf8) {
     return parseHeader(*src);
 }
 
-Table::Table(std::string name, std::string fileName, int tag)
-    : name_(std::move(name)), fileName_(std::move(fileName)), tag_(tag) {}
+Table::Table(std::string name, std::string fileName) : name_(std::move(name)), fileName_(std::move(fileName)) {}
 
 Table::~Table() = default;
 

@@ -77,13 +77,12 @@ class Reader;  // the file-level reader behind a Table
 class Table {
 public:
     // `fileName` as the old program named it ("Cari.DB"); the file itself is found without regard to case.
-    Table(std::string name, std::string fileName, int tag);
+    Table(std::string name, std::string fileName);
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
     const std::string& name() const { return name_; }
-    int tag() const { return tag_; }
     const std::string& fileName() const { return fileName_; }
 
     void setFolder(const std::string& folderUtf8);
@@ -127,7 +126,6 @@ public:
 
 private:
     std::string name_, fileName_, folder_, path_;
-    int tag_;
     std::unique_ptr<Reader> reader_;
 };
 

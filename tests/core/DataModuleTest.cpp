@@ -18,15 +18,15 @@ protected:
         createDatabase(source, "source_company.sql");
         createDatabase(registry, "target_registry.sql");
     }
-    void openTarget() { open(dm.Mirkado5_DB, dm.Mirkado5_Tr, target, 1); }
-    void openSource() { open(dm.Mirkado4_DB, dm.Mirkado4_Tr, source, 2); }
-    void openRegistry() { open(dm.Sirket5_DB, dm.Sirket5_Tr, registry, 0); }
-    void open(db::Connection& c, db::Transaction& tr, const std::string& path, int group) {
+    void openTarget() { open(dm.Mirkado5_DB, dm.Mirkado5_Tr, target, db::DatasetGroup::TargetCompany); }
+    void openSource() { open(dm.Mirkado4_DB, dm.Mirkado4_Tr, source, db::DatasetGroup::SourceCompany); }
+    void openRegistry() { open(dm.Sirket5_DB, dm.Sirket5_Tr, registry, db::DatasetGroup::None); }
+    void open(db::Connection& c, db::Transaction& tr, const std::string& path, db::DatasetGroup group) {
         c.DatabaseName = path;
         c.Params = testParams();
         c.open();
         tr.start();
-        if (group) dm.reopenGroup(group);
+        if (group != db::DatasetGroup::None) dm.reopenGroup(group);
     }
 
     TempDir tmp;

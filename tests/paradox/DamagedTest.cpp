@@ -202,7 +202,7 @@ TEST_P(DamagedTable, GivesAClearErrorOrWhatItHonestlyHolds) {
     if (f.dropMb) std::filesystem::remove(dir / "Cari.MB");
     else spit(dir / "Cari.MB", f.mb);
 
-    Table t("Cari_T", "cari.db", 0);
+    Table t("Cari_T", "cari.db");
     t.setFolder(dir.path());
     if (c.outcome == Outcome::OpenFails) {
         try {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable, ::testing::ValuesIn(cases()), [](c
 TEST(DamagedTable, GoodTableReadsWhole) {
     testsupport::TempDir dir;
     writeGoodTable(dir.path());
-    Table t("Cari_T", "Cari.DB", 0);
+    Table t("Cari_T", "Cari.DB");
     t.setFolder(dir.path());
     t.open();
     EXPECT_EQ(t.recordCount(), 5);
@@ -282,7 +282,7 @@ TEST(DamagedTable, SourceFilesAreNeverWritten) {
     const std::string db = slurp(dir / "Cari.DB"), mb = slurp(dir / "Cari.MB");
     std::filesystem::permissions(dir / "Cari.DB", std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
     std::filesystem::permissions(dir / "Cari.MB", std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
-    Table t("Cari_T", "Cari.DB", 0);
+    Table t("Cari_T", "Cari.DB");
     t.setFolder(dir.path());
     t.open();  // read-only files open: nothing asks for write access
     for (; !t.eof(); t.next())

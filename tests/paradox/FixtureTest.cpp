@@ -51,7 +51,7 @@ TEST_P(FixtureTable, ReadsAsTheExpectedDump) {
     if (name == "AREACODE.DB") header.insert(header.find(" fields "), " (shown as 1254)");
     EXPECT_EQ(db::paradox::dump::headerLine(db::paradox::readHeader(kFixtures + "/" + name)), header);
 
-    Table t("T", name, 0);
+    Table t("T", name);
     t.setFolder(kFixtures);
     t.open();
     ASSERT_TRUE(t.active());
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTable,
                          });
 
 TEST_F(Fixtures, EncryptedTableIsRefusedNamingTheFile) {
-    Table t("T", "encrypted.db", 0);
+    Table t("T", "encrypted.db");
     t.setFolder(kFixtures);
     try {
         t.open();
@@ -100,7 +100,7 @@ TEST_F(Fixtures, EncryptedTableIsRefusedNamingTheFile) {
 }
 
 TEST_F(Fixtures, TypedReadingRules) {
-    Table t("Cust", "customer.db", 0);  // the file is CUSTOMER.DB: found without regard to case
+    Table t("Cust", "customer.db");  // the file is CUSTOMER.DB: found without regard to case
     t.setFolder(kFixtures);
     t.open();
     EXPECT_EQ(t.info().fileVersion, 12);
@@ -124,7 +124,7 @@ TEST_F(Fixtures, TypedReadingRules) {
     EXPECT_EQ(memo.rfind(" The PARADOX File Structure", 0), 0u);
     EXPECT_NE(memo.find("\r\n"), std::string::npos);
 
-    Table l("L", "LONG.DB", 0);
+    Table l("L", "LONG.DB");
     l.setFolder(kFixtures);
     l.open();
     l.next();
@@ -134,21 +134,21 @@ TEST_F(Fixtures, TypedReadingRules) {
     EXPECT_EQ(l.asString("LONG"), "");
     EXPECT_EQ(std::get<std::int64_t>(l.value("Id")), 3);
 
-    Table d("D", "date7.db", 0);
+    Table d("D", "date7.db");
     d.setFolder(kFixtures);
     d.open();
     for (int i = 0; i < 3; ++i) d.next();
     EXPECT_FALSE(d.asDate("DATE").has_value());  // NULL dates stay NULL
     EXPECT_EQ(std::get<db::Time>(d.value("TIME")), (db::Time{10, 0, 0, 0}));
 
-    Table b("B", "logical.db", 0);
+    Table b("B", "logical.db");
     b.setFolder(kFixtures);
     b.open();
     EXPECT_TRUE(b.asBoolean("BOOL"));
     b.next();
     EXPECT_FALSE(b.asBoolean("BOOL"));
 
-    Table ts("TS", "timestamp.db", 0);
+    Table ts("TS", "timestamp.db");
     ts.setFolder(kFixtures);
     ts.open();
     EXPECT_TRUE(db::isNull(ts.value("Timestamp")));
@@ -190,7 +190,7 @@ TEST_F(Fixtures, TurkishLettersArriveFromTablesOfEveryKindOfCodePage) {
         bytes.replace(at, p.put.size(), p.put);
         std::ofstream(dir / p.table, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-        Table t("T", p.table, 0);
+        Table t("T", p.table);
         t.setFolder(dir.path());
         t.open();
         for (int i = 1; i < p.record; ++i) t.next();
@@ -203,7 +203,7 @@ TEST_F(Fixtures, MemoFileFoundWithoutRegardToCase) {
     testsupport::TempDir dir;
     fs::copy_file(kFixtures + "/memo.db", dir / "MEMO.DB");
     fs::copy_file(kFixtures + "/memo.mb", dir / "Memo.Mb");
-    Table t("M", "memo.DB", 0);
+    Table t("M", "memo.DB");
     t.setFolder(dir.path());
     t.open();
     EXPECT_EQ(t.asString("MEMO").size(), 555u);
@@ -212,7 +212,7 @@ TEST_F(Fixtures, MemoFileFoundWithoutRegardToCase) {
 }
 
 TEST_F(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
-    Table t("X", "Stok.DB", 0);
+    Table t("X", "Stok.DB");
     t.setFolder(kFixtures);
     try {
         t.open();
@@ -228,7 +228,7 @@ TEST_F(Fixtures, MissingTablesAndFieldsAreErrorsNamingThemInTurkish) {
         EXPECT_EQ(std::string(e.what()).rfind("Stok.DB tablosu okunamadı: X açık değil.\r\n", 0), 0u) << e.what();
     }
 
-    Table c("C", "CUSTOMER.DB", 0);
+    Table c("C", "CUSTOMER.DB");
     c.setFolder(kFixtures);
     c.open();
     try {

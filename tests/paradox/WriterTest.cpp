@@ -24,7 +24,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::vector<std::vector<Value>> readAll(const std::string& folder, const std::string& file) {
-    Table t("T", file, 0);
+    Table t("T", file);
     t.setFolder(folder);
     t.open();
     std::vector<std::vector<Value>> rows;
@@ -87,7 +87,7 @@ TEST(ParadoxWriter, EmptyFieldsFollowTheReadingRules) {
         .field("L", FieldType::Logical).field("D", FieldType::Date).field("TS", FieldType::Timestamp);
     w.row({});
     w.write(dir.path(), "ayar.DB", 857);
-    Table t("Ayar_T", "AYAR.DB", 0);
+    Table t("Ayar_T", "AYAR.DB");
     t.setFolder(dir.path());
     t.open();
     for (const char* f : {"A", "M", "N", "S", "I", "C", "L", "D", "TS"}) {
@@ -110,7 +110,7 @@ TEST(ParadoxWriter, AutoIncrementFillsItselfAndMissingValuesAreNull) {
     w.field("BCRKOD", FieldType::AutoInc).field("AD", FieldType::Alpha, 10).field("BAKIYE", FieldType::Number);
     w.row({}).row({db::kNull, std::string("b")}).row({std::int64_t{10}, std::string("c"), 5.0}).row({});
     w.write(dir.path(), "Cari.DB", 1254);
-    Table t("Cari_T", "cari.db", 0);
+    Table t("Cari_T", "cari.db");
     t.setFolder(dir.path());
     t.open();
     std::vector<double> keys;
@@ -175,7 +175,7 @@ TEST(ParadoxWriter, GraphicAndOleBlobsHaveTheirTrueSize) {
     }
     EXPECT_EQ(mb.substr(4096 * 3 + 9, 3), "mmm") << "a memo's data after nine";
 
-    Table t("T", "resim.DB", 0);
+    Table t("T", "resim.DB");
     t.setFolder(dir.path());
     t.open();
     EXPECT_EQ(std::get<std::string>(t.value("RESIM")), picture);
@@ -232,7 +232,7 @@ TEST(ParadoxWriter, TurkishLettersArriveUnderEveryKindOfCodePage) {
         const std::string file = slurp(dir / "cp.DB");
         EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored as the old engine stored it";
 
-        Table t("T", "cp.DB", 0);
+        Table t("T", "cp.DB");
         t.setFolder(dir.path());
         t.open();
         EXPECT_EQ(t.info().codePage, c.codePage);
@@ -256,7 +256,7 @@ TEST(ParadoxWriter, ADosCharacterWindows1254LacksArrivesAsAQuestionMark) {
     bytes[0x6B] = static_cast<char>(850 >> 8);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-    Table t("T", "kutu.DB", 0);
+    Table t("T", "kutu.DB");
     t.setFolder(dir.path());
     t.open();
     EXPECT_EQ(t.asString("AD"), "\xC7ift ???");
@@ -297,7 +297,7 @@ TEST(ParadoxWriter, AnEmptyTableAsParadoxLeavesItReadsAsNoRecords) {
             << "the header alone";
         ASSERT_EQ(bytes[0x0E], 1) << "the first block still named";
 
-        Table t("CGrup_T", "c_grup.DB", 0);
+        Table t("CGrup_T", "c_grup.DB");
         t.setFolder(dir.path());
         ASSERT_NO_THROW(t.open());
         EXPECT_EQ(t.recordCount(), 0);
@@ -318,7 +318,7 @@ TEST(ParadoxWriter, LargeTableOverManyBlocksReadsInOrder) {
     const int n = 20000;
     for (int i = 0; i < n; ++i) w.row({"S" + std::to_string(i), static_cast<std::int64_t>(i)});
     w.write(dir.path(), "Stok.DB", 1254);
-    Table t("Stok_T", "Stok.DB", 0);
+    Table t("Stok_T", "Stok.DB");
     t.setFolder(dir.path());
     t.open();
     EXPECT_EQ(t.recordCount(), n);
