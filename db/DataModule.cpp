@@ -1,6 +1,7 @@
 #include "db/DataModule.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "db/Layouts.h"
 
@@ -100,6 +101,35 @@ TDM::~TDM() {
         } catch (...) {
         }
     }
+}
+
+const Connection& TDM::connection(Role role) const {
+    switch (role) {
+    case Role::TargetRegistry: return Sirket5_DB;
+    case Role::SourceRegistry: return Sirket4_DB;
+    case Role::TargetCompany: return Mirkado5_DB;
+    case Role::SourceCompany: break;
+    }
+    return Mirkado4_DB;
+}
+
+Connection& TDM::connection(Role role) { return const_cast<Connection&>(std::as_const(*this).connection(role)); }
+
+Transaction& TDM::transaction(Role role) {
+    switch (role) {
+    case Role::TargetRegistry: return Sirket5_Tr;
+    case Role::SourceRegistry: return Sirket4_Tr;
+    case Role::TargetCompany: return Mirkado5_Tr;
+    case Role::SourceCompany: break;
+    }
+    return Mirkado4_Tr;
+}
+
+std::vector<Dataset*> TDM::datasetsOn(Role role) const {
+    std::vector<Dataset*> on;
+    for (Dataset* ds : datasets_)
+        if (&ds->connection() == &connection(role)) on.push_back(ds);
+    return on;
 }
 
 void TDM::reopenGroup(DatasetGroup group) {

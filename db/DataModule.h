@@ -12,6 +12,14 @@
 
 namespace db {
 
+// What each of the four connections reaches.
+enum class Role {
+    TargetRegistry,  // Sirket5_DB: the target's Sirket.FDB
+    SourceRegistry,  // Sirket4_DB: the copy of the old Sirket.GDB
+    TargetCompany,   // Mirkado5_DB: the company-year database being written
+    SourceCompany,   // Mirkado4_DB: the copy of the old company's MIRKADO.GDB
+};
+
 class TDM {
 public:
     TDM();
@@ -58,8 +66,14 @@ public:
     paradox::Table SGrup_T{"SGrup_T", "s_grup.DB"};
     paradox::Table Ayar_T{"Ayar_T", "ayar.DB"};
 
-    // Every client-database dataset (Topla_Q excluded), in the data module's order.
+    // The connection of a role and its default transaction.
+    Connection& connection(Role role);
+    const Connection& connection(Role role) const;
+    Transaction& transaction(Role role);
+
+    // Every client-database dataset (Topla_Q excluded), in the data module's order; those on one connection.
     const std::vector<Dataset*>& datasets() const { return datasets_; }
+    std::vector<Dataset*> datasetsOn(Role role) const;
     // Every Paradox table, and those of one company (all but the registry Sirket_T), in order.
     const std::vector<paradox::Table*>& tables() const { return tables_; }
     const std::vector<paradox::Table*>& companyTables() const { return companyTables_; }

@@ -162,8 +162,8 @@ long double written(const Reconciliation::Totals& after, const Reconciliation::T
 
 std::size_t posted(const db::TDM& dm, const std::string& table) {
     std::size_t n = 0;
-    for (const db::Dataset* ds : dm.datasets())
-        if (&ds->connection() == &dm.Mirkado5_DB && ds->table() == table) n += ds->postedCount();
+    for (const db::Dataset* ds : dm.datasetsOn(db::Role::TargetCompany))
+        if (ds->table() == table) n += ds->postedCount();
     return n;
 }
 

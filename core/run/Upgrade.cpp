@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <typeinfo>
 
 #include "db/Codepage.h"
@@ -113,11 +114,14 @@ std::string targetVersionProblem(const std::string& path) {
            "gbak ile yedekleyip Firebird 3 ile geri yükleyiniz.";
 }
 
-db::Transaction& defaultTransaction(db::TDM& dm, db::Connection& c) {
-    if (&c == &dm.Sirket5_DB) return dm.Sirket5_Tr;
-    if (&c == &dm.Sirket4_DB) return dm.Sirket4_Tr;
-    if (&c == &dm.Mirkado5_DB) return dm.Mirkado5_Tr;
-    return dm.Mirkado4_Tr;
+// Ends the connections of `roles` without committing, whatever state they are in.
+void abandon(db::TDM& dm, std::initializer_list<db::Role> roles) {
+    for (db::Role role : roles) {
+        try {
+            dm.connection(role).abandon();
+        } catch (...) {
+        }
+    }
 }
 
 }  // namespace
@@ -125,12 +129,7 @@ db::Transaction& defaultTransaction(db::TDM& dm, db::Connection& c) {
 Upgrade::Upgrade(db::TDM& dm, Operator& op) : dm_(dm), op_(op), copies_(op) {}
 
 Upgrade::~Upgrade() {
-    for (db::Connection* c : {&dm_.Mirkado4_DB, &dm_.Sirket4_DB}) {
-        try {
-            c->abandon();
-        } catch (...) {
-        }
-    }
+    abandon(dm_, {db::Role::SourceCompany, db::Role::SourceRegistry});
     copies_.clear();
 }
 
@@ -139,9 +138,8 @@ namespace {
 // What the transfers read from an old company database when it is staged through the reader.
 db::StagingRequest companyStaging(db::TDM& dm) {
     db::StagingRequest r;
-    for (db::Dataset* ds : dm.datasets())
-        if (&ds->connection() == &dm.Mirkado4_DB && std::find(r.tables.begin(), r.tables.end(), ds->table()) == r.tables.end())
-            r.tables.push_back(ds->table());
+    for (db::Dataset* ds : dm.datasetsOn(db::Role::SourceCompany))
+        if (std::find(r.tables.begin(), r.tables.end(), ds->table()) == r.tables.end()) r.tables.push_back(ds->table());
     r.tables.push_back("STOKHR");
     r.lookups = transfer::IBLookups();
     // STOKHR, the largest table of a company, is read only by the stock balance sums (IBStokAktar and the
@@ -205,7 +203,7 @@ RunResult Upgrade::run() {
     }
     login.GirisTamam = false;
 
-    if (!IBSirketAc(dm_.Sirket5_DB, dm_.Sirket5_Ds, options.DrHedef)) return RunResult::Refused;
+    if (!IBSirketAc(db::Role::TargetRegistry, options.DrHedef)) return RunResult::Refused;
     if (!dm_.Sirket5_Ds.eof()) {
         op_.messageBox(kRegistryNotEmpty, "Bilgi", Icon::Information);
         return RunResult::Refused;
@@ -247,12 +245,7 @@ RunResult Upgrade::run() {
     // After the list, the run is over: nothing was written, and no database stays attached (another program,
     // or the next attempt from the console, may want them).
     auto refused = [&] {
-        for (db::Connection* c : {&dm_.Sirket5_DB, &dm_.Sirket4_DB}) {
-            try {
-                c->abandon();
-            } catch (...) {
-            }
-        }
+        abandon(dm_, {db::Role::TargetRegistry, db::Role::SourceRegistry});
         dm_.Sirket_T.close();
         copies_.clear();
         return RunResult::Refused;
@@ -260,7 +253,7 @@ RunResult Upgrade::run() {
     if (options.interBase()) {
         // A company whose code names no folder, or whose database nothing here reads, is listed by the check
         // with every other problem once the company list is confirmed.
-        if (!IBSirketAc(dm_.Sirket4_DB, dm_.Sirket4_Ds, options.DKaynak)) return RunResult::Refused;
+        if (!IBSirketAc(db::Role::SourceRegistry, options.DKaynak)) return RunResult::Refused;
         if (!transfer::IBSirketAktar(ctx)) {
             if (refusedByCheck) return refused();
             op_.closeMainWindow();
@@ -309,13 +302,11 @@ void Upgrade::perCompanyInterBase() {
         const std::string text = db::codepage::toUtf8(dm.Sirket4_Ds.asString("KISAAD") + " / " +
                                                       dm.Sirket4_Ds.asString("TICARIUNVAN"));
         op_.setCompanyText(company_ = text);
-        IBAc(dm.Mirkado4_DB,
-             db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU"))),
-             db::DatasetGroup::SourceCompany);
-        IBAc(dm.Mirkado5_DB,
+        IBAc(db::Role::SourceCompany,
+             db::fsys::join(options.DKaynak, db::codepage::toUtf8(dm.Sirket4_Ds.asString("SIRKETKODU"))));
+        IBAc(db::Role::TargetCompany,
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
-                            dm.Sirket5_Ds.asString("CALISMAYILI")),
-             db::DatasetGroup::TargetCompany);
+                            dm.Sirket5_Ds.asString("CALISMAYILI")));
         reconciliation_.begin(ctx);
         if (options.CheckCARI) {
             transfer::IBCariAktar(ctx);
@@ -363,10 +354,9 @@ void Upgrade::perCompanyParadox() {
         const std::string text =
             db::codepage::toUtf8(dm.Sirket_T.asString("KISA_AD") + " / " + dm.Sirket_T.asString("UNVAN"));
         op_.setCompanyText(company_ = text);
-        IBAc(dm.Mirkado5_DB,
+        IBAc(db::Role::TargetCompany,
              db::fsys::join(db::fsys::join(options.DrHedef, db::codepage::toUtf8(dm.Sirket5_Ds.asString("SIRKETKODU"))),
-                            dm.Sirket5_Ds.asString("CALISMAYILI")),
-             db::DatasetGroup::TargetCompany);
+                            dm.Sirket5_Ds.asString("CALISMAYILI")));
         BDEAc();
         reconciliation_.begin(ctx);
         if (options.CheckCARI) {
@@ -390,8 +380,7 @@ void Upgrade::perCompanyParadox() {
 
 void Upgrade::collectSummary(const std::string& company) {
     CompanySummary s{company, {}};
-    for (db::Dataset* ds : dm_.datasets()) {
-        if (&ds->connection() != &dm_.Mirkado5_DB) continue;
+    for (db::Dataset* ds : dm_.datasetsOn(db::Role::TargetCompany)) {
         if (ds->postedCount()) s.tables.push_back({ds->table(), ds->postedCount()});
         ds->resetPostedCount();
     }
@@ -439,12 +428,7 @@ void Upgrade::saveReport() {
 
 void Upgrade::rollbackAfterFailure() {
     // Nothing of the failing company and nothing of the registry stays: the target accepts a new attempt.
-    for (db::Connection* c : {&dm_.Mirkado5_DB, &dm_.Sirket5_DB, &dm_.Mirkado4_DB, &dm_.Sirket4_DB}) {
-        try {
-            c->abandon();
-        } catch (...) {
-        }
-    }
+    abandon(dm_, {db::Role::TargetCompany, db::Role::TargetRegistry, db::Role::SourceCompany, db::Role::SourceRegistry});
     for (db::paradox::Table* t : dm_.tables()) t->close();
     for (db::Dataset* ds : dm_.datasets()) ds->resetPostedCount();
     copies_.clear();
@@ -488,8 +472,9 @@ void Upgrade::AppEventsException(const std::string& message) {
     login.GirisTamam = false;
 }
 
-bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const std::string& folder) {
-    const std::string file = db::fsys::join(folder, &connection == &dm_.Sirket5_DB ? "Sirket.FDB" : "Sirket.GDB");
+bool Upgrade::IBSirketAc(db::Role registry, const std::string& folder) {
+    const bool target = registry == db::Role::TargetRegistry;
+    const std::string file = db::fsys::join(folder, target ? "Sirket.FDB" : "Sirket.GDB");
     if (options.Edit1.empty()) {
         op_.plainMessage(kNoStaff);
         return false;
@@ -498,7 +483,7 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
         op_.plainMessage(file + kFileMissing);
         return false;
     }
-    if (&connection == &dm_.Sirket5_DB) {
+    if (target) {
         if (const std::string problem = targetVersionProblem(file); !problem.empty()) {
             op_.plainMessage(problem);
             return false;
@@ -510,21 +495,23 @@ bool Upgrade::IBSirketAc(db::Connection& connection, db::Dataset& dataset, const
         if (typed) password_ = db::filterPassword(*typed);
     }
     if (!login.GirisTamam) return false;
-    if (&connection != &dm_.Sirket5_DB && !sourceVersionAccepted(file)) return false;
+    if (!target && !sourceVersionAccepted(file)) return false;
+    db::Connection& connection = dm_.connection(registry);
     if (connection.connected()) connection.close();
-    connection.DatabaseName = &connection == &dm_.Sirket5_DB ? file : sourceCopy(file, true);
+    connection.DatabaseName = target ? file : sourceCopy(file, true);
     connection.Params = db::connectionParams(password_);
     for (const auto& extra : extraConnectionParams) connection.Params.push_back(extra);
     connection.open();
-    defaultTransaction(dm_, connection).start();
-    dataset.open();
+    dm_.transaction(registry).start();
+    (target ? dm_.Sirket5_Ds : dm_.Sirket4_Ds).open();
     return true;
 }
 
-bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, db::DatasetGroup group) {
+bool Upgrade::IBAc(db::Role company, const std::string& folder) {
+    const bool target = company == db::Role::TargetCompany;
+    db::Connection& connection = dm_.connection(company);
     connection.close();
-    connection.Params = dm_.Sirket5_DB.Params;
-    const bool target = &connection == &dm_.Sirket5_DB || &connection == &dm_.Mirkado5_DB;
+    connection.Params = dm_.connection(db::Role::TargetRegistry).Params;
     if (target) {
         connection.DatabaseName = db::fsys::join(folder, "MIRKADO.FDB");
     } else {
@@ -533,8 +520,8 @@ bool Upgrade::IBAc(db::Connection& connection, const std::string& folder, db::Da
         connection.DatabaseName = sourceCopy(db::fsys::join(folder, "MIRKADO.GDB"), false);
     }
     connection.open();
-    defaultTransaction(dm_, connection).start();
-    dm_.reopenGroup(group);
+    dm_.transaction(company).start();
+    dm_.reopenGroup(target ? db::DatasetGroup::TargetCompany : db::DatasetGroup::SourceCompany);
     return true;
 }
 

@@ -82,9 +82,10 @@ public:
     // The message the last failed run showed (UTF-8), empty after a completed one.
     const std::string& lastError() const { return lastError_; }
 
-    // Opening routines.
-    bool IBSirketAc(db::Connection& connection, db::Dataset& dataset, const std::string& folder);
-    bool IBAc(db::Connection& connection, const std::string& folder, db::DatasetGroup group);
+    // Opening routines. IBSirketAc opens a registry (TargetRegistry, SourceRegistry) with its dataset;
+    // IBAc a company database (TargetCompany, SourceCompany) and reopens the datasets of its group.
+    bool IBSirketAc(db::Role registry, const std::string& folder);
+    bool IBAc(db::Role company, const std::string& folder);
     bool BDESirketAc();
     bool BDEAc();
 

@@ -94,7 +94,7 @@ namespace {
 
 // Registers the companies as the run does before its per-company loop, and commits the registry.
 bool registerCompanies(core::Upgrade& up, db::TDM& dm, const std::string& src, const std::string& dst) {
-    if (!up.IBSirketAc(dm.Sirket5_DB, dm.Sirket5_Ds, dst) || !up.IBSirketAc(dm.Sirket4_DB, dm.Sirket4_Ds, src))
+    if (!up.IBSirketAc(db::Role::TargetRegistry, dst) || !up.IBSirketAc(db::Role::SourceRegistry, src))
         return false;
     transfer::Context ctx(dm, up.op(), up.options, up.companies);
     bool ok = transfer::IBSirketAktar(ctx);
