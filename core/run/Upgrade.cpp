@@ -1,10 +1,5 @@
 #include "core/run/Upgrade.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +10,7 @@
 #include <initializer_list>
 #include <typeinfo>
 
+#include "core/run/TargetLock.h"
 #include "db/Codepage.h"
 #include "db/FileSystem.h"
 #include "db/Login.h"
@@ -67,33 +63,6 @@ bool validUtf8(const std::string& s) {
 }
 
 std::string messageText(const std::string& raw) { return validUtf8(raw) ? raw : db::codepage::toUtf8(raw); }
-
-// One run per target DATA folder at a time: the folder itself is locked, so nothing is written for the lock.
-class TargetLock {
-public:
-    explicit TargetLock(const std::string& folder) {
-        std::string dir = db::fsys::resolve(folder);
-        if (!db::fsys::folderExists(dir)) return;  // the registry check reports a missing target
-        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            busy_ = true;
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~TargetLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    bool busy() const { return busy_; }
-
-private:
-    int fd_ = -1;
-    bool busy_ = false;
-};
 
 // The target's databases are opened by the embedded engine itself; one written in another on-disk version
 // (an older Selvanto 5 template, a registry restored by another server) is refused before anything is written.
