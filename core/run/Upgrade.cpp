@@ -95,12 +95,30 @@ void abandon(db::TDM& dm, std::initializer_list<db::Role> roles) {
 
 }  // namespace
 
-Upgrade::Upgrade(db::TDM& dm, Operator& op) : dm_(dm), op_(op), copies_(op) {}
+Upgrade::Upgrade(db::TDM& dm, Operator& op) : dm_(dm), op_(op) {}
 
-Upgrade::~Upgrade() {
-    abandon(dm_, {db::Role::SourceCompany, db::Role::SourceRegistry});
-    copies_.clear();
+Upgrade::~Upgrade() = default;
+
+Upgrade::RunScope::RunScope(Upgrade& up)
+    : copies(up.op_), context(up.dm_, up.op_, up.options, up.companies), up_(up) {
+    if (up.scope_) throw std::logic_error("Upgrade: a run is already under way");
+    up.notes_.clear();
+    up.scope_ = this;
 }
+
+Upgrade::RunScope::~RunScope() {
+    // Nothing may stay attached to a copy that is about to go.
+    abandon(up_.dm_, {db::Role::SourceCompany, db::Role::SourceRegistry});
+    up_.notes_ = copies.notes();
+    up_.scope_ = nullptr;
+}
+
+Upgrade::RunScope& Upgrade::scope() {
+    if (!scope_) throw std::logic_error("Upgrade: no run is under way");
+    return *scope_;
+}
+
+const std::vector<std::string>& Upgrade::notes() const { return scope_ ? scope_->copies.notes() : notes_; }
 
 namespace {
 
@@ -134,11 +152,12 @@ bool Upgrade::sourceVersionAccepted(const std::string& file) {
 }
 
 std::string Upgrade::sourceCopy(const std::string& original, bool registry) {
-    copies_.params = dm_.Sirket5_DB.Params;
-    if (!registry) return copies_.make(original, companyStaging(dm_));
+    SourceCopies& copies = scope().copies;
+    copies.params = dm_.connection(db::Role::TargetRegistry).Params;
+    if (!registry) return copies.make(original, companyStaging(dm_));
     db::StagingRequest r;
     r.tables = {"SIRKET"};
-    return copies_.make(original, r);
+    return copies.make(original, r);
 }
 
 RunResult Upgrade::Button1Click() {
@@ -154,6 +173,7 @@ RunResult Upgrade::Button1Click() {
         op_.messageBox(kBusyTarget, "Dikkat", Icon::Information);
         return RunResult::Refused;
     }
+    RunScope scope(*this);
     try {
         return run();
     } catch (const std::exception& e) {
@@ -191,7 +211,7 @@ RunResult Upgrade::run() {
         }
     }
 
-    transfer::Context ctx(dm_, op_, options, companies);
+    transfer::Context& ctx = scope().context;
     // Once the operator has confirmed the company list, every company is checked before the first write: all
     // that would stop or spoil the run is listed at once, and nothing is written.
     bool refusedByCheck = false;
@@ -216,7 +236,7 @@ RunResult Upgrade::run() {
     auto refused = [&] {
         abandon(dm_, {db::Role::TargetRegistry, db::Role::SourceRegistry});
         dm_.Sirket_T.close();
-        copies_.clear();
+        scope().copies.clear();
         return RunResult::Refused;
     };
     if (options.interBase()) {
@@ -252,7 +272,7 @@ RunResult Upgrade::run() {
     dm_.Sirket5_DB.close();
     dm_.Mirkado4_DB.close();
     dm_.Sirket4_DB.close();
-    copies_.clear();
+    scope().copies.clear();
     saveReport();
     op_.setRunning(false);
     std::string details = summaryText() + "\n" + reportText_;
@@ -264,7 +284,7 @@ RunResult Upgrade::run() {
 
 void Upgrade::perCompanyInterBase() {
     auto& dm = dm_;
-    transfer::Context ctx(dm_, op_, options, companies);
+    transfer::Context& ctx = scope().context;
     dm.Sirket4_Ds.first();
     dm.Sirket5_Ds.first();
     while (!dm.Sirket4_Ds.eof()) {
@@ -299,7 +319,7 @@ void Upgrade::perCompanyInterBase() {
 
 void Upgrade::perCompanyParadox() {
     auto& dm = dm_;
-    transfer::Context ctx(dm_, op_, options, companies);
+    transfer::Context& ctx = scope().context;
     // The settings counters are floating-point; the generators take whole numbers, ties to even. A counter
     // beyond a 32-bit generator step stops the run rather than move the generator somewhere arbitrary.
     auto counter = [&](const char* field) {
@@ -367,9 +387,9 @@ std::string Upgrade::summaryText() const {
             out += line;
         }
     }
-    if (!copies_.notes().empty()) {
+    if (!notes().empty()) {
         out += "Notlar\n";
-        for (const auto& n : copies_.notes()) out += "    " + n + "\n";
+        for (const auto& n : notes()) out += "    " + n + "\n";
     }
     return out;
 }
@@ -400,7 +420,7 @@ void Upgrade::rollbackAfterFailure() {
     abandon(dm_, {db::Role::TargetCompany, db::Role::TargetRegistry, db::Role::SourceCompany, db::Role::SourceRegistry});
     for (db::paradox::Table* t : dm_.tables()) t->close();
     for (db::Dataset* ds : dm_.datasets()) ds->resetPostedCount();
-    copies_.clear();
+    scope().copies.clear();
     op_.setRunning(false);
 }
 
@@ -435,7 +455,8 @@ void Upgrade::AppEventsException(const std::string& message) {
                      current(dm_.Stok5_Ds, "STOKKODU");
         op_.messageBox(lastError_, "Dikkat", Icon::Information);
     } else {
-        lastError_ = messageText(copies_.originals(message));
+        // An error outside a run names no copy.
+        lastError_ = messageText(scope_ ? scope_->copies.originals(message) : message);
         op_.showError(lastError_);
     }
     login.GirisTamam = false;
@@ -485,7 +506,7 @@ bool Upgrade::IBAc(db::Role company, const std::string& folder) {
         connection.DatabaseName = db::fsys::join(folder, "MIRKADO.FDB");
     } else {
         // The previous company's copy is no longer needed once its connection is closed.
-        copies_.release(connection.DatabaseName);
+        scope().copies.release(connection.DatabaseName);
         connection.DatabaseName = sourceCopy(db::fsys::join(folder, "MIRKADO.GDB"), false);
     }
     connection.open();

@@ -13,6 +13,7 @@
 #include "core/run/Login.h"
 #include "core/run/SourceCopies.h"
 #include "db/DataModule.h"
+#include "transfer/Context.h"
 #include "transfer/Reconciliation.h"
 #include "transfer/company/CompanyList.h"
 
@@ -46,6 +47,10 @@ class Upgrade {
 public:
     Upgrade(db::TDM& dm, Operator& op);
     ~Upgrade();
+    Upgrade(const Upgrade&) = delete;
+    Upgrade& operator=(const Upgrade&) = delete;
+
+    class RunScope;
 
     // The main window's controls, written by the front end before each run.
     Options options;
@@ -65,8 +70,8 @@ public:
     const std::vector<CompanySummary>& summary() const { return summary_; }
     // The same as lines, followed by what the reader of old databases met that the operator should know.
     std::string summaryText() const;
-    // That alone (UTF-8), one line each.
-    const std::vector<std::string>& notes() const { return copies_.notes(); }
+    // That alone (UTF-8), one line each: of the run under way, or else of the last one.
+    const std::vector<std::string>& notes() const;
 
     // The reconciliation report of the last completed run (UTF-8), and the file it was saved in (empty when it
     // could not be saved; reportProblem() says why).
@@ -121,9 +126,30 @@ private:
     std::string lastError_;
     transfer::Reconciliation reconciliation_;
     std::string reportText_, reportFile_, reportProblem_;
-    // The old databases are read from private copies: attaching a database writes to its file, and the
-    // source must stay exactly as it was.
-    SourceCopies copies_;
+    // The run under way; none between runs.
+    RunScope* scope_ = nullptr;
+    RunScope& scope();
+    std::vector<std::string> notes_;  // of the last run, once it has ended
+};
+
+// What one run holds from its start to its end, and no longer: the private copies of the old databases (with
+// their folder in the temporary folder), and the one transfer context all of the run's transfers share. The
+// old databases are read from private copies because attaching a database writes to its file, and the source
+// must stay exactly as it was. Button1Click makes one for each run; a test that drives the opening routines
+// and the transfers itself makes its own. When it ends, the source connections that read the copies are
+// abandoned and the copies removed; what the reader noted stays with the Upgrade (notes()).
+class Upgrade::RunScope {
+public:
+    explicit RunScope(Upgrade& up);
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+    SourceCopies copies;
+    transfer::Context context;
+
+private:
+    Upgrade& up_;
 };
 
 }  // namespace core

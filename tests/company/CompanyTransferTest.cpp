@@ -94,10 +94,10 @@ namespace {
 
 // Registers the companies as the run does before its per-company loop, and commits the registry.
 bool registerCompanies(core::Upgrade& up, db::TDM& dm, const std::string& src, const std::string& dst) {
+    core::Upgrade::RunScope run(up);
     if (!up.IBSirketAc(db::Role::TargetRegistry, dst) || !up.IBSirketAc(db::Role::SourceRegistry, src))
         return false;
-    transfer::Context ctx(dm, up.op(), up.options, up.companies);
-    bool ok = transfer::IBSirketAktar(ctx);
+    bool ok = transfer::IBSirketAktar(run.context);
     dm.Sirket5_DB.close();
     return ok;
 }

@@ -5,7 +5,6 @@
 #include "transfer/ParadoxFields.h"
 #include "transfer/Rules.h"
 #include "transfer/Transfers.h"
-#include "transfer/customer/Rates.h"
 
 namespace transfer {
 
@@ -17,7 +16,7 @@ void BDECariAktar(Context& ctx) {
     fields::openIfClosed(dm.Ayar_T);
     dm.Ayar_T.first();  // the settings are the first record's
     fields::openIfClosed(dm.Doviz_T);
-    customer::forgetParadoxRates();
+    ctx.paradoxRates = {};
     dm.CariHr5_Ds.open();
     for (src.first(); !src.eof();) {
         card.append();

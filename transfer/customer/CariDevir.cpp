@@ -1,37 +1,10 @@
 // Opening entries: an old customer balance arrives in the target as "Devir" records of CARIHR, one per side
 // and currency, built for the card that is current in Cari5_Ds.
-#include <map>
 #include <string>
-#include <utility>
 
 #include "transfer/Transfers.h"
-#include "transfer/customer/Rates.h"
 
 namespace transfer {
-
-namespace {
-
-// doviz.DB has no index to look a code up by: it is read once per company, keeping the first row of each
-// code, instead of once per code or per entry.
-struct ParadoxRates {
-    std::string folder;
-    bool read = false;
-    std::map<std::string, std::pair<db::Value, db::Value>> byCode;
-};
-ParadoxRates& paradoxRates() {
-    static ParadoxRates rates;
-    return rates;
-}
-
-}  // namespace
-
-namespace customer {
-void forgetParadoxRates() {
-    paradoxRates().byCode.clear();
-    paradoxRates().folder.clear();
-    paradoxRates().read = false;
-}
-}  // namespace customer
 
 void CariDevirDoldur(Context& ctx) {
     db::Dataset& hr = ctx.dm.CariHr5_Ds;
@@ -67,7 +40,7 @@ void CariDovizKuruAl(Context& ctx, core::SourceKind source) {
         return;
     }
     db::paradox::Table& table = ctx.dm.Doviz_T;
-    ParadoxRates& cache = paradoxRates();
+    Context::ParadoxRates& cache = ctx.paradoxRates;
     if (!cache.read || cache.folder != table.folder()) {
         cache.byCode.clear();
         cache.folder = table.folder();
