@@ -14,7 +14,6 @@
 #include "core/run/Upgrade.h"
 #include "db/DataModule.h"
 #include "db/Login.h"
-#include "transfer/Preflight.h"
 
 namespace {
 
@@ -158,15 +157,11 @@ int main(int argc, char** argv) {
     if (!kind || !source || !target) return usage("--source-kind, --source ve --target gerekli.");
 
     db::TDM dm;
+    core::Upgrade up(dm, op);
+    up.options = options;
     if (checkOnly) {
-        // The check reads the old data and the target's templates without an engine: no password, no writes.
-        transfer::CompanyList list;
-        transfer::PreflightReport registry;
-        auto companies = transfer::preflightCompanies(options, list, registry, db::today().year);
-        op.editCompanyYears(list);
-        transfer::applyYears(companies, list);
-        transfer::PreflightReport report = transfer::preflight(options, companies, dm, &op);
-        for (const auto& [company, text] : registry.problems()) report.add(company, text);
+        // No password, no writes.
+        const transfer::PreflightReport report = up.check();
         std::fputs(report.text().c_str(), stdout);
         return report.empty() ? 0 : 1;
     }
@@ -180,8 +175,6 @@ int main(int argc, char** argv) {
         op.password = db::filterPassword(line);
     }
 
-    core::Upgrade up(dm, op);
-    up.options = options;
     core::RunResult result = up.Button1Click();
 
     if (result == core::RunResult::Completed) {

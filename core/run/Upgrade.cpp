@@ -185,6 +185,17 @@ RunResult Upgrade::Button1Click() {
     return RunResult::Failed;
 }
 
+transfer::PreflightReport Upgrade::check() {
+    transfer::CompanyList list;
+    transfer::PreflightReport registry;
+    auto found = transfer::preflightCompanies(options, list, registry, db::today().year);
+    op_.editCompanyYears(list);
+    transfer::applyYears(found, list);
+    transfer::PreflightReport report = transfer::preflight(options, found, dm_, &op_);
+    for (const auto& [company, text] : registry.problems()) report.add(company, text);
+    return report;
+}
+
 RunResult Upgrade::run() {
     if (!options.CheckCARI && !options.CheckSTOK) {
         op_.messageBox(kNoCardOption, "Bilgi", Icon::Information);

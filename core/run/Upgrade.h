@@ -14,6 +14,7 @@
 #include "core/run/SourceCopies.h"
 #include "db/DataModule.h"
 #include "transfer/Context.h"
+#include "transfer/Preflight.h"
 #include "transfer/Reconciliation.h"
 #include "transfer/company/CompanyList.h"
 
@@ -60,6 +61,11 @@ public:
     Login login;
 
     RunResult Button1Click();
+
+    // The pre-flight check alone (the batch command's --check): it reads the old data and the target's
+    // templates without an engine, asks no password and writes nothing. The company list is shown as the run
+    // shows it, so the operator's years count; the registry's own problems come last.
+    transfer::PreflightReport check();
 
     // The application-wide handler: the two duplicate-code messages or the standard display, and a new login
     // next time.
