@@ -1,12 +1,15 @@
 #include "transfer/Reconciliation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/Codepage.h"
 #include "db/DataModule.h"
@@ -41,8 +44,21 @@ std::string trimRight(std::string s) {
     return s;
 }
 
-// A key as text: numbers without a fraction, NULL apart from every number.
-std::string keyOf(const db::Value& v) { return db::isNull(v) ? std::string("\x01") : db::formatNumber(db::asFloat(v)); }
+// A key as the database compares it: its number, NULL apart from every number. Kept as a number, not as text:
+// the report holds one per card, and a company can have many.
+struct Key {
+    bool null = true;
+    double value = 0;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const { return k.null ? 0x9E3779B9u : std::hash<double>{}(k.value); }
+};
+using KeySet = std::unordered_set<Key, KeyHash>;
+template <class T>
+using KeyMap = std::unordered_map<Key, T, KeyHash>;
+
+Key keyOf(const db::Value& v) { return db::isNull(v) ? Key{} : Key{false, db::asFloat(v)}; }
 
 // A currency symbol as the target keeps it: cut to its column, blanks after it not counted (the database
 // groups and compares without them), empty and NULL alike.
@@ -65,6 +81,36 @@ void query(db::Connection& c, db::Transaction& tr, const std::string& sql, const
 }
 
 long double num(const Row& r, std::size_t i) { return static_cast<long double>(db::asFloat(r[i])); }
+
+// Sums per card and currency symbol of the rows `sql` selects (card key, symbol, then the amounts), in the
+// card's index order: the engine walks the index instead of sorting every row first, as a GROUP BY on both
+// columns would, so its sort space does not grow with the movements. `each` gets the card key, the symbol
+// (as the database groups it: blanks after it not counted, NULL apart from empty) and the sums, per card in
+// the order of the symbols.
+void sumsPerCardAndSymbol(db::Connection& c, db::Transaction& tr, const std::string& sql, std::size_t amounts,
+                          const std::function<void(const db::Value&, const db::Value&, const std::vector<double>&)>& each) {
+    bool any = false;
+    db::Value card;
+    std::map<std::pair<bool, std::string>, std::pair<db::Value, std::vector<double>>> symbols;
+    auto flush = [&] {
+        for (const auto& [k, v] : symbols) each(card, v.first, v.second);
+        symbols.clear();
+    };
+    query(c, tr, sql, [&](const Row& r) {
+        if (!any || keyOf(r[0]) != keyOf(card)) {
+            flush();
+            card = r[0];
+            any = true;
+        }
+        auto& [symbol, sums] = symbols[{!db::isNull(r[1]), trimRight(db::asString(r[1]))}];
+        if (sums.empty()) {
+            symbol = r[1];
+            sums.assign(amounts, 0.0);
+        }
+        for (std::size_t i = 0; i < amounts; ++i) sums[i] += db::asFloat(r[2 + i]);
+    });
+    flush();
+}
 
 ReconciliationLine line(std::string label, int decimals) {
     ReconciliationLine l;
@@ -121,9 +167,11 @@ Reconciliation::Totals readTarget(db::TDM& dm, unsigned* cariWidth, unsigned* st
     db::Connection& c = dm.Mirkado5_DB;
     db::Transaction& tr = dm.Mirkado5_Tr;
     std::vector<db::fb::Column> columns;
+    // Summed here row by row rather than grouped by the engine: a GROUP BY sorts every opening entry first, and
+    // the engine's sort space grows with them.
     query(c, tr,
-          "SELECT DVZKUL, DVZBRM, SUM(KPB_BTUT), SUM(KPB_ATUT), SUM(DVZ_BTUT), SUM(DVZ_ATUT) FROM CARIHR "
-          "WHERE IS_TURU='Devir' AND TAKSIT='0' GROUP BY DVZKUL, DVZBRM",
+          "SELECT DVZKUL, DVZBRM, KPB_BTUT, KPB_ATUT, DVZ_BTUT, DVZ_ATUT FROM CARIHR "
+          "WHERE IS_TURU='Devir' AND TAKSIT='0'",
           [&](const Row& r) {
               const bool currency = db::asString(r[0]) == "1";
               auto& v = t.cari[currency ? "1|" + trimRight(db::asString(r[1])) : "0|"];
@@ -133,8 +181,7 @@ Reconciliation::Totals readTarget(db::TDM& dm, unsigned* cariWidth, unsigned* st
           &columns);
     if (cariWidth && columns.size() > 1) *cariWidth = columns[1].width;
     query(c, tr,
-          "SELECT DVZKUL, DVZBRM, SUM(MIKTARI), SUM(KPB_TUTAR), SUM(DOVIZ_TUTAR) FROM STOKHR WHERE DEVIR='1' "
-          "GROUP BY DVZKUL, DVZBRM",
+          "SELECT DVZKUL, DVZBRM, MIKTARI, KPB_TUTAR, DOVIZ_TUTAR FROM STOKHR WHERE DEVIR='1'",
           [&](const Row& r) {
               const bool currency = db::asString(r[0]) == "1";
               auto& v = t.stok[currency ? "1|" + trimRight(db::asString(r[1])) : "0|"];
@@ -201,7 +248,7 @@ std::string notTicked(const char* option) { return std::string("Kural: \"") + op
 // --- Mirkado 4 ---------------------------------------------------------------------------------------------
 
 struct Card {
-    std::string key;
+    Key key;
     bool currency = false;  // DVZKUL "1"
 };
 
@@ -227,7 +274,7 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
     auto groups = [&](const char* label, const char* subLabel, const char* table, const char* subTable,
                       const char* key, const std::vector<std::string>& targetBefore, bool ticked, const char* option) {
         std::vector<std::string> names;
-        std::set<std::string> keys;
+        KeySet keys;
         query(c, tr, std::string("SELECT ") + key + ", GRUP_ADI FROM " + table, [&](const Row& r) {
             keys.insert(keyOf(r[0]));
             names.push_back(db::asString(r[1]));
@@ -250,7 +297,7 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
         simple("Cari kartları", "CARI", true, "");
         if (o.CheckTAKSIT) {
             // Instalments are read per card: one whose card is gone is never read.
-            std::set<std::string> cards;
+            KeySet cards;
             query(c, tr, "SELECT BLCRKODU FROM CARI", [&](const Row& r) { cards.insert(keyOf(r[0])); });
             ReconciliationLine l = line("Ödenmemiş taksitler (CARIHR)", 0);
             long double orphans = 0;
@@ -278,7 +325,7 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
             if (first) setting = db::asString(r[0]) == "1";
             first = false;
         });
-        std::unordered_map<std::string, bool> cards;
+        KeyMap<bool> cards;
         query(c, tr, "SELECT BLSTKODU, DVZKUL FROM STOK",
               [&](const Row& r) { cards[keyOf(r[0])] = db::asString(r[1]) == "1"; });
         query(c, tr, "SELECT BLSTKODU, SIMGE FROM STOKDVZ", [&](const Row& r) {
@@ -307,7 +354,7 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
     ReconciliationSection s{"Cari bakiyeleri", "Eski veri", "Devir kaydı", {}, {}};
 
     std::vector<Card> cards;
-    std::unordered_map<std::string, bool> known;
+    KeyMap<bool> known;
     query(c, tr, "SELECT BLCRKODU, DVZKUL FROM CARI", [&](const Row& r) {
         cards.push_back({keyOf(r[0]), db::asString(r[1]) == "1"});
         known[cards.back().key] = cards.back().currency;
@@ -347,7 +394,7 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
 
     // Currency balances: the movements counted in a currency, and the opening figures of CARIBK.
     PerSymbol lines;
-    auto currency = [&](const std::string& key, const std::string& symbol, long double dr, long double cr,
+    auto currency = [&](const Key& key, const std::string& symbol, long double dr, long double cr,
                         bool emptySymbolSkipped) {
         const std::string k = symbolOf(symbol, width);
         for (int side = 0; side < 2; ++side) {
@@ -366,10 +413,12 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
     query(c, tr, "SELECT BLCRKODU, DOVIZ_SIMGE, DEVIR_BRC, DEVIR_ALC FROM CARIBK", [&](const Row& r) {
         currency(keyOf(r[0]), db::asString(r[1]), num(r, 2), num(r, 3), db::asString(r[1]).empty());
     });
-    query(c, tr,
-          std::string("SELECT BLCRKODU, DVZBRM, SUM(DVZ_BTUT), SUM(DVZ_ATUT) FROM CARIHR WHERE ") + rules::kCariDoviz +
-              " GROUP BY BLCRKODU, DVZBRM",
-          [&](const Row& r) { currency(keyOf(r[0]), db::asString(r[1]), num(r, 2), num(r, 3), false); });
+    sumsPerCardAndSymbol(c, tr,
+                         std::string("SELECT BLCRKODU, DVZBRM, DVZ_BTUT, DVZ_ATUT FROM CARIHR WHERE ") +
+                             rules::kCariDoviz + " ORDER BY BLCRKODU",
+                         2, [&](const db::Value& card, const db::Value& symbol, const std::vector<double>& sums) {
+                             currency(keyOf(card), db::asString(symbol), sums[0], sums[1], false);
+                         });
     for (const auto& key : keysOfTotals(after, before, true))
         if (key.rfind("1|", 0) == 0) {
             const std::string k = key.substr(2);
@@ -391,7 +440,7 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
         long double devir = 0, devirTutar = 0, alis = 0;
         bool currency = false;
     };
-    std::unordered_map<std::string, StockCard> cards;
+    KeyMap<StockCard> cards;
     query(c, tr, "SELECT BLSTKODU, MIKTAR_DEVIRKPB, TUTAR_DEVIRKPB, FIYAT_ALIS, DVZKUL FROM STOK", [&](const Row& r) {
         cards[keyOf(r[0])] = {num(r, 1), num(r, 2), num(r, 3), db::asString(r[4]) == "1"};
     });
@@ -405,7 +454,7 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
     // at the entry's price.
     ReconciliationLine quantity = line("Yerel para, miktar", 3);
     ReconciliationLine amount = line("Yerel para, tutar (miktar × devir fiyatı)", 2);
-    std::unordered_map<std::string, std::vector<long double>> sums;
+    KeyMap<std::array<long double, 3>> sums;
     const std::string neither = std::string("(") + rules::kStokYerel + ") IS NOT TRUE AND " + rules::kStokDoviz +
                                 " IS NOT TRUE";
     query(c, tr,
@@ -414,7 +463,7 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
               " THEN KPB_GTUT END), SUM(CASE WHEN " + neither + " THEN KPB_GMIK END), SUM(CASE WHEN " + neither +
               " THEN KPB_CMIK END) FROM STOKHR GROUP BY BLSTKODU",
           [&](const Row& r) {
-              const std::string key = keyOf(r[0]);
+              const Key key = keyOf(r[0]);
               const long double outside = num(r, 4) - num(r, 5);
               if (!cards.count(key)) {
                   quantity.old += num(r, 1) - num(r, 2) + outside;
@@ -447,7 +496,7 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
 
     // Currency: carried-over quantities of the price rows and the movements counted in a currency.
     PerSymbol lines;
-    auto entry = [&](const std::string& key, const std::string& symbol, double raw, double q, long double value) {
+    auto entry = [&](const Key& key, const std::string& symbol, double raw, double q, long double value) {
         const std::string k = symbolOf(symbol, width);
         ReconciliationLine& ql = lines.at(k + "|1", shownSymbol(k) + ", miktar", 3);
         ReconciliationLine& al = lines.at(k + "|2", shownSymbol(k) + ", tutar (döviz)", 2);
@@ -471,16 +520,16 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
             q == 0 ? 0 : q * rules::devirFiyati(db::asFloat(r[3]), q, db::asFloat(r[4]));
         entry(keyOf(r[0]), db::asString(r[1]), q, q, value);
     });
-    query(c, tr,
-          std::string("SELECT BLSTKODU, DVZBRM, SUM(DVZ_GMIK), SUM(DVZ_CMIK), SUM(DVZ_GTUT) FROM STOKHR WHERE ") +
-              rules::kStokDoviz + " GROUP BY BLSTKODU, DVZBRM",
-          [&](const Row& r) {
-              const double in = db::asFloat(r[2]), outq = db::asFloat(r[3]);
-              const double raw = in - outq;
-              const double q = rules::stokBakiyesi({in, outq}, raw);
-              const long double value = q == 0 ? 0 : q * rules::devirFiyati(db::asFloat(r[4]), q, 0);
-              entry(keyOf(r[0]), db::asString(r[1]), raw, q, value);
-          });
+    sumsPerCardAndSymbol(c, tr,
+                         std::string("SELECT BLSTKODU, DVZBRM, DVZ_GMIK, DVZ_CMIK, DVZ_GTUT FROM STOKHR WHERE ") +
+                             rules::kStokDoviz + " ORDER BY BLSTKODU",
+                         3, [&](const db::Value& card, const db::Value& symbol, const std::vector<double>& sums) {
+                             const double in = sums[0], outq = sums[1];
+                             const double raw = in - outq;
+                             const double q = rules::stokBakiyesi({in, outq}, raw);
+                             const long double value = q == 0 ? 0 : q * rules::devirFiyati(sums[2], q, 0);
+                             entry(keyOf(card), db::asString(symbol), raw, q, value);
+                         });
     for (const auto& key : keysOfTotals(after, before, false))
         if (key.rfind("1|", 0) == 0) {
             const std::string k = key.substr(2);
