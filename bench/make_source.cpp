@@ -18,7 +18,8 @@ const char* const kUsage =
     "         [--currencies N] [--hotel N] [--foreign-every N] [--instalment-every N] [--seed S] [--scale K]\n"
     "         [--secondary-indexes yes|no]\n"
     "  --movements: per customer card and per stock card; --hotel: rows in each of the ten hotel tables;\n"
-    "  --scale K multiplies cards, stock, movements and hotel rows (after the preset and the other options).\n"
+    "  --scale K multiplies cards, stock and hotel rows (after the preset and the other options); each card keeps\n"
+    "  its number of movements, so every table holds K times the rows.\n"
     "  --secondary-indexes no: old databases and templates with their primary keys and unique constraints only.\n"
     "  The preset is applied first, the other options override it, whatever their order.\n";
 
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
     if (o.kind != "mirkado4" && o.kind != "kobaltin") return usage("--kind must be mirkado4 or kobaltin");
     if (o.source.empty()) return usage("--source is required");
     if (o.foreignEvery < 1 || o.instalmentEvery < 1) return usage("--foreign-every and --instalment-every must be >= 1");
-    o.cards *= scale, o.stock *= scale, o.movements *= scale, o.hotel *= scale;
+    // Twice the data is twice the rows of every table: the movements per card stay as they are (multiplying
+    // them too would quadruple the movement tables).
+    o.cards *= scale, o.stock *= scale, o.hotel *= scale;
 
     try {
         bench::Report report = o.kind == "mirkado4" ? bench::writeMirkado(o) : bench::writeKobaltin(o);

@@ -1,6 +1,9 @@
 #include "transfer/Preflight.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -56,6 +59,12 @@ std::string PreflightReport::text() const {
 }
 
 namespace {
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 const char* const kNoCardOption = "Cari veya Stok Kartlarından birini işaretlemelisiniz...";
 const char* const kNoStaff = "Personel in kullanıcı adını girmediniz.";
@@ -858,6 +867,9 @@ PreflightReport preflight(const core::Options& options, const std::vector<Prefli
                 checkKobaltinCompany(c, folder);
             }
         }
+        // A company's codes are held only while it is checked; what they took goes back to the system now, so
+        // that it does not stay on top of what the transfers need later.
+        releaseFreedMemory();
         targetNeed += templates + size;
         largestCompany = std::max(largestCompany, size);
         if (op) {

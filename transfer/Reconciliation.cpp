@@ -4,9 +4,10 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "db/Codepage.h"
 #include "db/DataModule.h"
@@ -41,8 +42,18 @@ std::string trimRight(std::string s) {
     return s;
 }
 
-// A key as text: numbers without a fraction, NULL apart from every number.
-std::string keyOf(const db::Value& v) { return db::isNull(v) ? std::string("\x01") : db::formatNumber(db::asFloat(v)); }
+// A key as the database compares it: its number, NULL apart from every number.
+struct Key {
+    bool null = true;
+    double value = 0;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const { return k.null ? 0x9E3779B9u : std::hash<double>{}(k.value); }
+};
+using KeySet = std::unordered_set<Key, KeyHash>;
+
+Key keyOf(const db::Value& v) { return db::isNull(v) ? Key{} : Key{false, db::asFloat(v)}; }
 
 // A currency symbol as the target keeps it: cut to its column, blanks after it not counted (the database
 // groups and compares without them), empty and NULL alike.
@@ -65,6 +76,75 @@ void query(db::Connection& c, db::Transaction& tr, const std::string& sql, const
 }
 
 long double num(const Row& r, std::size_t i) { return static_cast<long double>(db::asFloat(r[i])); }
+
+// Sums per card and currency symbol of the rows `sql` selects (card key, symbol, then the amounts), in the
+// card's index order: the engine walks the index instead of sorting every row first, as a GROUP BY on both
+// columns would, so its sort space does not grow with the movements. `each` gets the card key, the symbol
+// (as the database groups it: blanks after it not counted, NULL apart from empty) and the sums, per card in
+// the order of the symbols.
+void sumsPerCardAndSymbol(db::Connection& c, db::Transaction& tr, const std::string& sql, std::size_t amounts,
+                          const std::function<void(const db::Value&, const db::Value&, const std::vector<double>&)>& each) {
+    bool any = false;
+    db::Value card;
+    std::map<std::pair<bool, std::string>, std::pair<db::Value, std::vector<double>>> symbols;
+    auto flush = [&] {
+        for (const auto& [k, v] : symbols) each(card, v.first, v.second);
+        symbols.clear();
+    };
+    query(c, tr, sql, [&](const Row& r) {
+        if (!any || keyOf(r[0]) != keyOf(card)) {
+            flush();
+            card = r[0];
+            any = true;
+        }
+        auto& [symbol, sums] = symbols[{!db::isNull(r[1]), trimRight(db::asString(r[1]))}];
+        if (sums.empty()) {
+            symbol = r[1];
+            sums.assign(amounts, 0.0);
+        }
+        for (std::size_t i = 0; i < amounts; ++i) sums[i] += db::asFloat(r[2 + i]);
+    });
+    flush();
+}
+
+// Keys in the order the database sorts them: NULL first, then the numbers.
+bool before(const Key& a, const Key& b) { return a.null ? !b.null : !b.null && a.value < b.value; }
+
+// The rows of a statement ordered by its first column (a card key), looked up by keys that do not decrease:
+// the report walks two tables in the card index's order side by side instead of holding every card of a
+// company in memory.
+class Ordered {
+public:
+    Ordered(db::Connection& c, db::Transaction& tr, const std::string& sql)
+        : statement_(c.prepare(sql, tr)), cursor_(statement_->openCursor(tr.handle())) {
+        advance();
+    }
+    // The row of key `k`, or nothing. Rows before it that no key asked for go to `passed`.
+    const Row* find(const Key& k, const std::function<void(const Row&)>& passed = {}) {
+        while (has_ && before(keyOf(row_[0]), k)) step(passed);
+        if (!has_ || keyOf(row_[0]) != k) return nullptr;
+        matched_ = true;
+        return &row_;
+    }
+    // The rows after the last one found that no key asked for.
+    void rest(const std::function<void(const Row&)>& passed) {
+        while (has_) step(passed);
+    }
+
+private:
+    void step(const std::function<void(const Row&)>& passed) {
+        if (!matched_ && passed) passed(row_);
+        advance();
+    }
+    void advance() {
+        has_ = cursor_->fetch(row_);
+        matched_ = false;
+    }
+    std::shared_ptr<db::fb::Statement> statement_;
+    std::unique_ptr<db::fb::Cursor> cursor_;
+    Row row_;
+    bool has_ = false, matched_ = false;
+};
 
 ReconciliationLine line(std::string label, int decimals) {
     ReconciliationLine l;
@@ -121,9 +201,11 @@ Reconciliation::Totals readTarget(db::TDM& dm, unsigned* cariWidth, unsigned* st
     db::Connection& c = dm.Mirkado5_DB;
     db::Transaction& tr = dm.Mirkado5_Tr;
     std::vector<db::fb::Column> columns;
+    // Summed here row by row rather than grouped by the engine: a GROUP BY sorts every opening entry first, and
+    // the engine's sort space grows with them.
     query(c, tr,
-          "SELECT DVZKUL, DVZBRM, SUM(KPB_BTUT), SUM(KPB_ATUT), SUM(DVZ_BTUT), SUM(DVZ_ATUT) FROM CARIHR "
-          "WHERE IS_TURU='Devir' AND TAKSIT='0' GROUP BY DVZKUL, DVZBRM",
+          "SELECT DVZKUL, DVZBRM, KPB_BTUT, KPB_ATUT, DVZ_BTUT, DVZ_ATUT FROM CARIHR "
+          "WHERE IS_TURU='Devir' AND TAKSIT='0'",
           [&](const Row& r) {
               const bool currency = db::asString(r[0]) == "1";
               auto& v = t.cari[currency ? "1|" + trimRight(db::asString(r[1])) : "0|"];
@@ -133,8 +215,7 @@ Reconciliation::Totals readTarget(db::TDM& dm, unsigned* cariWidth, unsigned* st
           &columns);
     if (cariWidth && columns.size() > 1) *cariWidth = columns[1].width;
     query(c, tr,
-          "SELECT DVZKUL, DVZBRM, SUM(MIKTARI), SUM(KPB_TUTAR), SUM(DOVIZ_TUTAR) FROM STOKHR WHERE DEVIR='1' "
-          "GROUP BY DVZKUL, DVZBRM",
+          "SELECT DVZKUL, DVZBRM, MIKTARI, KPB_TUTAR, DOVIZ_TUTAR FROM STOKHR WHERE DEVIR='1'",
           [&](const Row& r) {
               const bool currency = db::asString(r[0]) == "1";
               auto& v = t.stok[currency ? "1|" + trimRight(db::asString(r[1])) : "0|"];
@@ -200,11 +281,6 @@ std::string notTicked(const char* option) { return std::string("Kural: \"") + op
 
 // --- Mirkado 4 ---------------------------------------------------------------------------------------------
 
-struct Card {
-    std::string key;
-    bool currency = false;  // DVZKUL "1"
-};
-
 void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliation::Totals& after,
                    const Reconciliation::Totals& before) {
     db::TDM& dm = ctx.dm;
@@ -227,7 +303,7 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
     auto groups = [&](const char* label, const char* subLabel, const char* table, const char* subTable,
                       const char* key, const std::vector<std::string>& targetBefore, bool ticked, const char* option) {
         std::vector<std::string> names;
-        std::set<std::string> keys;
+        KeySet keys;
         query(c, tr, std::string("SELECT ") + key + ", GRUP_ADI FROM " + table, [&](const Row& r) {
             keys.insert(keyOf(r[0]));
             names.push_back(db::asString(r[1]));
@@ -250,14 +326,13 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
         simple("Cari kartları", "CARI", true, "");
         if (o.CheckTAKSIT) {
             // Instalments are read per card: one whose card is gone is never read.
-            std::set<std::string> cards;
-            query(c, tr, "SELECT BLCRKODU FROM CARI", [&](const Row& r) { cards.insert(keyOf(r[0])); });
+            Ordered cards(c, tr, "SELECT BLCRKODU FROM CARI ORDER BY BLCRKODU");
             ReconciliationLine l = line("Ödenmemiş taksitler (CARIHR)", 0);
             long double orphans = 0;
-            query(c, tr, std::string("SELECT BLCRKODU FROM CARIHR WHERE ") + rules::kOdenmemisTaksit,
+            query(c, tr, std::string("SELECT BLCRKODU FROM CARIHR WHERE ") + rules::kOdenmemisTaksit + " ORDER BY BLCRKODU",
                   [&](const Row& r) {
                       ++l.old;
-                      if (!cards.count(keyOf(r[0]))) ++orphans;
+                      if (!cards.find(keyOf(r[0]))) ++orphans;
                   });
             l.written = after.instalments - before.instalments;
             if (orphans) explain(l, kInstalmentNoCard, orphans);
@@ -278,16 +353,14 @@ void mirkadoCounts(Context& ctx, ReconciliationCompany& out, const Reconciliatio
             if (first) setting = db::asString(r[0]) == "1";
             first = false;
         });
-        std::unordered_map<std::string, bool> cards;
-        query(c, tr, "SELECT BLSTKODU, DVZKUL FROM STOK",
-              [&](const Row& r) { cards[keyOf(r[0])] = db::asString(r[1]) == "1"; });
-        query(c, tr, "SELECT BLSTKODU, SIMGE FROM STOKDVZ", [&](const Row& r) {
+        Ordered cards(c, tr, "SELECT BLSTKODU, DVZKUL FROM STOK ORDER BY BLSTKODU");
+        query(c, tr, "SELECT BLSTKODU, SIMGE FROM STOKDVZ ORDER BY BLSTKODU", [&](const Row& r) {
             ++l.old;
-            auto it = cards.find(keyOf(r[0]));
+            const Row* card = cards.find(keyOf(r[0]));
             if (!o.CheckSTBK) explain(l, notTicked("Stok Bakiyelerini Aktar"), 1);
-            else if (it == cards.end()) explain(l, kNoCard, 1);
+            else if (!card) explain(l, kNoCard, 1);
             else if (!setting) explain(l, kStockSettingOff, 1);
-            else if (!it->second) explain(l, kCardNoCurrency, 1);
+            else if (db::asString((*card)[1]) != "1") explain(l, kCardNoCurrency, 1);
             else if (db::asString(r[1]).empty()) explain(l, kNoSymbol, 1);
         });
         l.written = static_cast<long double>(posted(dm, "STOKDVZ"));
@@ -306,12 +379,8 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
     db::Transaction& tr = dm.Mirkado4_Tr;
     ReconciliationSection s{"Cari bakiyeleri", "Eski veri", "Devir kaydı", {}, {}};
 
-    std::vector<Card> cards;
-    std::unordered_map<std::string, bool> known;
-    query(c, tr, "SELECT BLCRKODU, DVZKUL FROM CARI", [&](const Row& r) {
-        cards.push_back({keyOf(r[0]), db::asString(r[1]) == "1"});
-        known[cards.back().key] = cards.back().currency;
-    });
+    // Each pass walks the cards beside the rows it reads, both in the card index's order.
+    const std::string cardsSql = "SELECT BLCRKODU, DVZKUL FROM CARI ORDER BY BLCRKODU";
     bool setting = false;
     query(c, tr, "SELECT DVZKUL FROM AYAR", [&, first = true](const Row& r) mutable {
         if (first) setting = db::asString(r[0]) == "1";
@@ -322,12 +391,15 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
     const std::string neither = std::string("(") + rules::kCariYerel + ") IS NOT TRUE AND (" + rules::kCariDoviz +
                                 ") IS NOT TRUE";
     ReconciliationLine debit = line("Yerel para, borç", 2), credit = line("Yerel para, alacak", 2);
+    {
+    Ordered cards(c, tr, cardsSql);
     query(c, tr,
           std::string("SELECT BLCRKODU, SUM(CASE WHEN ") + rules::kCariYerel + " THEN KPB_BTUT END), SUM(CASE WHEN " +
               rules::kCariYerel + " THEN KPB_ATUT END), SUM(CASE WHEN " + neither +
-              " THEN KPB_BTUT END), SUM(CASE WHEN " + neither + " THEN KPB_ATUT END) FROM CARIHR GROUP BY BLCRKODU",
+              " THEN KPB_BTUT END), SUM(CASE WHEN " + neither +
+              " THEN KPB_ATUT END) FROM CARIHR GROUP BY BLCRKODU ORDER BY BLCRKODU",
           [&](const Row& r) {
-              const bool card = known.count(keyOf(r[0])) > 0;
+              const bool card = cards.find(keyOf(r[0])) != nullptr;
               for (int side = 0; side < 2; ++side) {
                   ReconciliationLine& l = side ? credit : debit;
                   const long double counted = num(r, 1 + side), outside = num(r, 3 + side);
@@ -341,13 +413,15 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
                   if (!rules::devredilir(static_cast<double>(counted))) explain(l, kNotPositive, counted);
               }
           });
+    }
     debit.written = written(after, before, true, "0|", 0);
     credit.written = written(after, before, true, "0|", 1);
     keep(s, {debit, credit});
 
     // Currency balances: the movements counted in a currency, and the opening figures of CARIBK.
     PerSymbol lines;
-    auto currency = [&](const std::string& key, const std::string& symbol, long double dr, long double cr,
+    // `card`: the card's row (key, DVZKUL), or nothing when the card is gone.
+    auto currency = [&](const Row* card, const std::string& symbol, long double dr, long double cr,
                         bool emptySymbolSkipped) {
         const std::string k = symbolOf(symbol, width);
         for (int side = 0; side < 2; ++side) {
@@ -355,21 +429,28 @@ void mirkadoCustomers(Context& ctx, ReconciliationCompany& out, const Reconcilia
                 lines.at(k + (side ? "|2" : "|1"), shownSymbol(k) + (side ? ", alacak" : ", borç"), 2);
             const long double amount = side ? cr : dr;
             l.old += amount;
-            auto it = known.find(key);
-            if (it == known.end()) explain(l, kNoCard, amount);
-            else if (!it->second) explain(l, kCardNoCurrency, amount);
+            if (!card) explain(l, kNoCard, amount);
+            else if (db::asString((*card)[1]) != "1") explain(l, kCardNoCurrency, amount);
             else if (emptySymbolSkipped) explain(l, kEmptySymbol, amount);
             else if (!rules::devredilir(static_cast<double>(amount))) explain(l, kNotPositive, amount);
             else if (!setting) explain(l, kSettingOff, amount);
         }
     };
-    query(c, tr, "SELECT BLCRKODU, DOVIZ_SIMGE, DEVIR_BRC, DEVIR_ALC FROM CARIBK", [&](const Row& r) {
-        currency(keyOf(r[0]), db::asString(r[1]), num(r, 2), num(r, 3), db::asString(r[1]).empty());
-    });
-    query(c, tr,
-          std::string("SELECT BLCRKODU, DVZBRM, SUM(DVZ_BTUT), SUM(DVZ_ATUT) FROM CARIHR WHERE ") + rules::kCariDoviz +
-              " GROUP BY BLCRKODU, DVZBRM",
-          [&](const Row& r) { currency(keyOf(r[0]), db::asString(r[1]), num(r, 2), num(r, 3), false); });
+    {
+        Ordered cards(c, tr, cardsSql);
+        query(c, tr, "SELECT BLCRKODU, DOVIZ_SIMGE, DEVIR_BRC, DEVIR_ALC FROM CARIBK ORDER BY BLCRKODU", [&](const Row& r) {
+            currency(cards.find(keyOf(r[0])), db::asString(r[1]), num(r, 2), num(r, 3), db::asString(r[1]).empty());
+        });
+    }
+    {
+        Ordered cards(c, tr, cardsSql);
+        sumsPerCardAndSymbol(c, tr,
+                             std::string("SELECT BLCRKODU, DVZBRM, DVZ_BTUT, DVZ_ATUT FROM CARIHR WHERE ") +
+                                 rules::kCariDoviz + " ORDER BY BLCRKODU",
+                             2, [&](const db::Value& card, const db::Value& symbol, const std::vector<double>& sums) {
+                                 currency(cards.find(keyOf(card)), db::asString(symbol), sums[0], sums[1], false);
+                             });
+    }
     for (const auto& key : keysOfTotals(after, before, true))
         if (key.rfind("1|", 0) == 0) {
             const std::string k = key.substr(2);
@@ -387,14 +468,6 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
     db::Transaction& tr = dm.Mirkado4_Tr;
     ReconciliationSection s{"Stok bakiyeleri", "Eski veri", "Devir kaydı", {}, {}};
 
-    struct StockCard {
-        long double devir = 0, devirTutar = 0, alis = 0;
-        bool currency = false;
-    };
-    std::unordered_map<std::string, StockCard> cards;
-    query(c, tr, "SELECT BLSTKODU, MIKTAR_DEVIRKPB, TUTAR_DEVIRKPB, FIYAT_ALIS, DVZKUL FROM STOK", [&](const Row& r) {
-        cards[keyOf(r[0])] = {num(r, 1), num(r, 2), num(r, 3), db::asString(r[4]) == "1"};
-    });
     bool setting = false;
     query(c, tr, "SELECT DVZKUL FROM AYAR", [&, first = true](const Row& r) mutable {
         if (first) setting = db::asString(r[0]) == "1";
@@ -405,41 +478,42 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
     // at the entry's price.
     ReconciliationLine quantity = line("Yerel para, miktar", 3);
     ReconciliationLine amount = line("Yerel para, tutar (miktar × devir fiyatı)", 2);
-    std::unordered_map<std::string, std::vector<long double>> sums;
     const std::string neither = std::string("(") + rules::kStokYerel + ") IS NOT TRUE AND " + rules::kStokDoviz +
                                 " IS NOT TRUE";
-    query(c, tr,
-          std::string("SELECT BLSTKODU, SUM(CASE WHEN ") + rules::kStokYerel + " THEN KPB_GMIK END), SUM(CASE WHEN " +
-              rules::kStokYerel + " THEN KPB_CMIK END), SUM(CASE WHEN " + rules::kStokYerel +
-              " THEN KPB_GTUT END), SUM(CASE WHEN " + neither + " THEN KPB_GMIK END), SUM(CASE WHEN " + neither +
-              " THEN KPB_CMIK END) FROM STOKHR GROUP BY BLSTKODU",
-          [&](const Row& r) {
-              const std::string key = keyOf(r[0]);
-              const long double outside = num(r, 4) - num(r, 5);
-              if (!cards.count(key)) {
-                  quantity.old += num(r, 1) - num(r, 2) + outside;
-                  explain(quantity, kNoCard, num(r, 1) - num(r, 2) + outside);
-                  return;
-              }
-              sums[key] = {num(r, 1), num(r, 2), num(r, 3)};
-              quantity.old += outside;
-              explain(quantity, kFlagsEmpty, outside);
-          });
-    for (const auto& [key, card] : cards) {
-        const auto it = sums.find(key);
-        const double g = it == sums.end() ? 0 : static_cast<double>(it->second[0]);
-        const double cmik = it == sums.end() ? 0 : static_cast<double>(it->second[1]);
-        const double gtut = it == sums.end() ? 0 : static_cast<double>(it->second[2]);
-        const double devir = static_cast<double>(card.devir);
-        const double raw = (g + devir) - cmik;
-        const double q = rules::stokBakiyesi({g, devir, cmik}, raw);
-        quantity.old += raw;
-        if (q == 0) {
-            explain(quantity, kResidue, raw);
-            continue;
-        }
-        amount.old += q * rules::devirFiyati(static_cast<double>(card.devirTutar) + gtut, q,
-                                             static_cast<double>(card.alis));
+    {
+        // The cards and their movements' sums side by side, in the card index's order.
+        Ordered sums(c, tr,
+                     std::string("SELECT BLSTKODU, SUM(CASE WHEN ") + rules::kStokYerel +
+                         " THEN KPB_GMIK END), SUM(CASE WHEN " + rules::kStokYerel +
+                         " THEN KPB_CMIK END), SUM(CASE WHEN " + rules::kStokYerel +
+                         " THEN KPB_GTUT END), SUM(CASE WHEN " + neither + " THEN KPB_GMIK END), SUM(CASE WHEN " +
+                         neither + " THEN KPB_CMIK END) FROM STOKHR GROUP BY BLSTKODU ORDER BY BLSTKODU");
+        auto withoutCard = [&](const Row& r) {
+            const long double all = num(r, 1) - num(r, 2) + num(r, 4) - num(r, 5);
+            quantity.old += all;
+            explain(quantity, kNoCard, all);
+        };
+        query(c, tr, "SELECT BLSTKODU, MIKTAR_DEVIRKPB, TUTAR_DEVIRKPB, FIYAT_ALIS FROM STOK ORDER BY BLSTKODU",
+              [&](const Row& card) {
+                  const Row* r = sums.find(keyOf(card[0]), withoutCard);
+                  double g = 0, cmik = 0, gtut = 0;
+                  if (r) {
+                      g = db::asFloat((*r)[1]), cmik = db::asFloat((*r)[2]), gtut = db::asFloat((*r)[3]);
+                      const long double outside = num(*r, 4) - num(*r, 5);
+                      quantity.old += outside;
+                      explain(quantity, kFlagsEmpty, outside);
+                  }
+                  const double devir = db::asFloat(card[1]);
+                  const double raw = (g + devir) - cmik;
+                  const double q = rules::stokBakiyesi({g, devir, cmik}, raw);
+                  quantity.old += raw;
+                  if (q == 0) {
+                      explain(quantity, kResidue, raw);
+                      return;
+                  }
+                  amount.old += q * rules::devirFiyati(db::asFloat(card[2]) + gtut, q, db::asFloat(card[3]));
+              });
+        sums.rest(withoutCard);
     }
     quantity.written = written(after, before, false, "0|", 0);
     amount.written = written(after, before, false, "0|", 1);
@@ -447,17 +521,17 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
 
     // Currency: carried-over quantities of the price rows and the movements counted in a currency.
     PerSymbol lines;
-    auto entry = [&](const std::string& key, const std::string& symbol, double raw, double q, long double value) {
+    // `card`: the card's row (key, DVZKUL), or nothing when the card is gone.
+    auto entry = [&](const Row* card, const std::string& symbol, double raw, double q, long double value) {
         const std::string k = symbolOf(symbol, width);
         ReconciliationLine& ql = lines.at(k + "|1", shownSymbol(k) + ", miktar", 3);
         ReconciliationLine& al = lines.at(k + "|2", shownSymbol(k) + ", tutar (döviz)", 2);
         ql.old += raw;
         al.old += value;
-        const auto it = cards.find(key);
         const char* rule = nullptr;
-        if (it == cards.end()) rule = kNoCard;
+        if (!card) rule = kNoCard;
         else if (!setting) rule = kStockSettingOff;
-        else if (!it->second.currency) rule = kCardNoCurrency;
+        else if (db::asString((*card)[1]) != "1") rule = kCardNoCurrency;
         if (rule) {
             explain(ql, rule, raw);
             explain(al, rule, value);
@@ -465,22 +539,28 @@ void mirkadoStock(Context& ctx, ReconciliationCompany& out, const Reconciliation
             explain(ql, kResidue, raw);
         }
     };
-    query(c, tr, "SELECT BLSTKODU, SIMGE, MIKTAR_DEVIR, TUTAR_DEVIR, FIYAT_ALIS FROM STOKDVZ", [&](const Row& r) {
-        const double q = db::asFloat(r[2]);
-        const long double value =
-            q == 0 ? 0 : q * rules::devirFiyati(db::asFloat(r[3]), q, db::asFloat(r[4]));
-        entry(keyOf(r[0]), db::asString(r[1]), q, q, value);
-    });
-    query(c, tr,
-          std::string("SELECT BLSTKODU, DVZBRM, SUM(DVZ_GMIK), SUM(DVZ_CMIK), SUM(DVZ_GTUT) FROM STOKHR WHERE ") +
-              rules::kStokDoviz + " GROUP BY BLSTKODU, DVZBRM",
-          [&](const Row& r) {
-              const double in = db::asFloat(r[2]), outq = db::asFloat(r[3]);
-              const double raw = in - outq;
-              const double q = rules::stokBakiyesi({in, outq}, raw);
-              const long double value = q == 0 ? 0 : q * rules::devirFiyati(db::asFloat(r[4]), q, 0);
-              entry(keyOf(r[0]), db::asString(r[1]), raw, q, value);
-          });
+    const std::string cardsSql = "SELECT BLSTKODU, DVZKUL FROM STOK ORDER BY BLSTKODU";
+    {
+        Ordered cards(c, tr, cardsSql);
+        query(c, tr, "SELECT BLSTKODU, SIMGE, MIKTAR_DEVIR, TUTAR_DEVIR, FIYAT_ALIS FROM STOKDVZ ORDER BY BLSTKODU",
+              [&](const Row& r) {
+                  const double q = db::asFloat(r[2]);
+                  const long double value =
+                      q == 0 ? 0 : q * rules::devirFiyati(db::asFloat(r[3]), q, db::asFloat(r[4]));
+                  entry(cards.find(keyOf(r[0])), db::asString(r[1]), q, q, value);
+              });
+    }
+    Ordered cards(c, tr, cardsSql);
+    sumsPerCardAndSymbol(c, tr,
+                         std::string("SELECT BLSTKODU, DVZBRM, DVZ_GMIK, DVZ_CMIK, DVZ_GTUT FROM STOKHR WHERE ") +
+                             rules::kStokDoviz + " ORDER BY BLSTKODU",
+                         3, [&](const db::Value& card, const db::Value& symbol, const std::vector<double>& sums) {
+                             const double in = sums[0], outq = sums[1];
+                             const double raw = in - outq;
+                             const double q = rules::stokBakiyesi({in, outq}, raw);
+                             const long double value = q == 0 ? 0 : q * rules::devirFiyati(sums[2], q, 0);
+                             entry(cards.find(keyOf(card)), db::asString(symbol), raw, q, value);
+                         });
     for (const auto& key : keysOfTotals(after, before, false))
         if (key.rfind("1|", 0) == 0) {
             const std::string k = key.substr(2);

@@ -163,8 +163,9 @@ Storage::~Storage() {
 }
 
 void Storage::damaged(std::uint32_t page, const std::string& what) const {
-    throw Error(path_ + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor (" + what +
-                ").\r\nLütfen veritabanını eski programın sunucusunda gfix ile denetleyip onarınız.");
+    // What failed where first, the reader's own finding on a line of its own, then what the operator can do.
+    throw Error(path_ + " veritabanı bozuk: " + std::to_string(page) + " numaralı sayfa okunamıyor.\r\n" + what +
+                ".\r\nLütfen veritabanını eski programın sunucusunda gfix ile denetleyip onarınız.");
 }
 
 void Storage::readPage(std::uint32_t number, unsigned char* into) {
