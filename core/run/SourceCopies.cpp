@@ -183,9 +183,16 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     request.target = copy;
     request.params = params;
     db::StagingProgress progress;
+    // Two workers read tables side by side, so the bar counts the rows of the whole database and the text names
+    // the table begun last; the unit says so, lest the count be taken for that table's.
+    bool started = false;
     progress.table = [&](const std::string& table, std::uint64_t rows) {
-        op_.setProgressMax(static_cast<int>(std::min<std::uint64_t>(rows, 1u << 30)));
-        op_.setProgressPosition(0);
+        if (!started) {
+            started = true;
+            op_.setProgressUnit("kayıt, tüm veritabanı");
+            op_.setProgressMax(static_cast<int>(std::min<std::uint64_t>(rows, 1u << 30)));
+            op_.setProgressPosition(0);
+        }
         op_.setProgressText("Eski veritabanı okunuyor: " + db::codepage::toUtf8(table));
     };
     progress.row = [&](std::uint64_t done) {
@@ -194,6 +201,10 @@ std::string SourceCopies::make(const std::string& original, const db::StagingReq
     };
     copies_.emplace_back(copy, original);
     db::StagingResult result;
+    struct UnitBack {
+        core::Operator& op;
+        ~UnitBack() { op.setProgressUnit("kayıt"); }
+    } unitBack{op_};
     try {
         result = db::stageOldDatabase(request, progress);
     } catch (const db::gdb::Error& e) {

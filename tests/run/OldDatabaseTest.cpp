@@ -191,7 +191,7 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
 namespace {
 
 int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
-               const std::string& output = "/dev/null") {
+               const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
     pid_t pid = ::fork();
     if (pid == 0) {
         int in[2];
@@ -200,7 +200,7 @@ int runProgram(const std::vector<std::string>& args, const std::string& input, c
         ::close(in[1]);
         ::dup2(in[0], 0);
         std::freopen(output.c_str(), "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        std::freopen(errors.c_str(), "w", stderr);
         for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -315,9 +315,13 @@ TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) 
     const std::string bin = SELVANTO_BINARY_DIR;
     ASSERT_EQ(runProgram({bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4", "--source", src,
                           "--target", other},
-                         "masterkey\n", {"SELVANTO_GDB_READER=1"}, tmp / "batch.out"),
+                         "masterkey\n", {"SELVANTO_GDB_READER=1"}, tmp / "batch.out", tmp / "batch.err"),
               0);
     EXPECT_NE(bytesOf(tmp / "batch.out").find("Not: " + note + "\n"), std::string::npos) << bytesOf(tmp / "batch.out");
+    // The reading names a table, but its count is the whole database's (the company's two rows of each table).
+    EXPECT_NE(bytesOf(tmp / "batch.err").find("Eski veritabanı okunuyor: "), std::string::npos) << bytesOf(tmp / "batch.err");
+    EXPECT_EQ(bytesOf(tmp / "batch.err").find(" (2 kayıt)"), std::string::npos) << bytesOf(tmp / "batch.err");
+    EXPECT_NE(bytesOf(tmp / "batch.err").find(" kayıt, tüm veritabanı)"), std::string::npos) << bytesOf(tmp / "batch.err");
 }
 
 // A damaged page of an old database ends the run with the reader's message, which names the old file (not the
