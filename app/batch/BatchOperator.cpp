@@ -87,14 +87,17 @@ void BatchOperator::setProgressText(const std::string& text) {
     text_ = text;
     position_ = 0;
     open_ = true;
-    print(progress_, "  " + text_ + " (" + (maximum_ < 0 ? std::string("?") : std::to_string(maximum_)) + " " + unit_ + ")");
+    // A step whose size is not known beforehand (the busy bar of the window) is named without a count.
+    print(progress_, "  " + text_ + (maximum_ < 0 ? std::string() : " (" + std::to_string(maximum_) + " " + unit_ + ")"));
 }
 
 void BatchOperator::flushProgress() {
     if (!open_) return;
     open_ = false;
-    std::string total = maximum_ < 0 ? std::string("?") : std::to_string(maximum_);
-    print(progress_, "  " + text_ + " " + std::to_string(position_) + "/" + total);
+    if (maximum_ < 0)
+        print(progress_, "  " + text_ + ": tamamlandı");
+    else
+        print(progress_, "  " + text_ + " " + std::to_string(position_) + "/" + std::to_string(maximum_));
 }
 
 void BatchOperator::setCompanyText(const std::string& text) {

@@ -198,6 +198,9 @@ TEST_F(BatchTest, ACompletedRunPrintsProgressAndTheSummaryTable) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Aktarılan Şirket : Bir / Bir Ticaret"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Döviz Birimleri Aktarılıyor 2/2"), std::string::npos) << r.err;
+    // A step of no known size is named without a count, not with a question mark.
+    EXPECT_NE(r.err.find("  Mutabakat: eski veri ile yazılanlar karşılaştırılıyor\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Aktarma İşlemi Tamamlandı"), std::string::npos);
     EXPECT_NE(r.out.find("DOVIZ"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dst + "/BIR/2006/Mirkado.FDB"));
