@@ -76,6 +76,22 @@ std::string formatTime(const Time& t) {
     return buf;
 }
 
+std::string escapeDumpText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '|': out += "\\|"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string asString(const Value& v) {
     return std::visit(Overload{[](std::monostate) { return std::string(); },
                                [](std::int64_t i) { return std::to_string(i); },

@@ -60,4 +60,8 @@ Date fromDayNumber(std::int64_t n);
 std::string formatDate(const Date& d);  // YYYY-MM-DD
 std::string formatTime(const Time& t);  // HH:MM:SS
 
+// A text column in the dump format of paradox-dump and gdb-dump: \ | CR LF TAB escaped, so that '|' and a line
+// end always separate columns and rows.
+std::string escapeDumpText(const std::string& text);
+
 }  // namespace db

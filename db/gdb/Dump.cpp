@@ -10,22 +10,6 @@ namespace db::gdb::dump {
 
 namespace {
 
-std::string escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '|': out += "\\|"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string decimal(std::int64_t raw, int scale) {
     const bool negative = raw < 0;
     std::string digits = std::to_string(negative ? -static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw));
@@ -145,9 +129,9 @@ std::string rowLine(const Table& table, const std::vector<Cell>& row) {
             case Physical::Float: line += floatText(static_cast<float>(cell.real)); break;
             case Physical::Double: line += formatNumber(cell.real); break;
             case Physical::Char:
-            case Physical::Varchar: line += escape(textToUtf8(std::get<std::string>(toValue(c, cell)), c.charset)); break;
+            case Physical::Varchar: line += db::escapeDumpText(textToUtf8(std::get<std::string>(toValue(c, cell)), c.charset)); break;
             case Physical::Blob:
-                if (c.subType == 1) line += escape(textToUtf8(cell.bytes, c.charset));
+                if (c.subType == 1) line += db::escapeDumpText(textToUtf8(cell.bytes, c.charset));
                 else line += "<" + std::to_string(cell.bytes.size()) + " bytes>";
                 break;
             case Physical::Date: line += formatDate(std::get<Date>(toValue(c, cell))); break;

@@ -5,22 +5,6 @@
 
 namespace db::paradox::dump {
 
-std::string escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '|': out += "\\|"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string headerLine(const Header& h) {
     std::string line = "# " + std::to_string(h.info.recordCount) + " records; version " +
                        std::to_string(h.info.fileVersion) + " codepage " + std::to_string(h.info.codePage);
@@ -45,7 +29,7 @@ std::string show(const Field& f, const Value& v, int codePage) {
         const auto* s = std::get_if<std::string>(&v);
         return "<" + std::to_string(s ? s->size() : 0) + " bytes>";
     }
-    if (auto* s = std::get_if<std::string>(&v)) return escape(codepage::codePageToUtf8(*s, codePage));
+    if (auto* s = std::get_if<std::string>(&v)) return db::escapeDumpText(codepage::codePageToUtf8(*s, codePage));
     if (auto* i = std::get_if<std::int64_t>(&v)) {
         if (f.type == FieldType::Logical) return *i ? "T" : "F";
         return std::to_string(*i);

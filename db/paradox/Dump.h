@@ -17,6 +17,4 @@ std::string headerLine(const Header& header);
 // (codepage::shownCodePage) straight to UTF-8, so characters Windows-1254 lacks still print as they are.
 std::string recordLine(const Table& table);
 
-std::string escape(const std::string& utf8);
-
 }  // namespace db::paradox::dump

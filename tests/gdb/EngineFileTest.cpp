@@ -293,34 +293,21 @@ TEST(EngineMadeDatabase, DialectOneTypesReadAsTheEngineReadsThem) {
 TEST(EngineMadeDatabase, VersionsOfATransactionInLimboAreNotCommittedAndTheReaderSaysSo) {
     testsupport::TempDir tmp;
     const std::string path = tmp / "limbo.fdb";
-    std::int64_t pending = 0;
+    std::uint64_t pending = 0;
     {
         auto att = create(path);
         exec(*att, {"CREATE TABLE L (ID INTEGER, NAME VARCHAR(20), AMOUNT INTEGER, NOTE VARCHAR(500))",
                     "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10) DO BEGIN "
                     "INSERT INTO L VALUES (:I, 'row ' || :I, :I * 10, LPAD('', 400, 'n' || :I)); I = I + 1; END END"});
-        db::fb::TransactionOptions snapshot;
-        snapshot.readCommitted = false;
-        db::fb::Transaction older(*att, snapshot);
-        db::fb::Transaction tr(*att);
-        {
-            db::fb::Statement stmt(*att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
-            std::vector<db::Value> row;
-            stmt.execute(tr, {}, &row);
-            pending = std::get<std::int64_t>(row[0]);
-        }
-        exec(*att, tr,
-             {"UPDATE L SET AMOUNT = -1 WHERE ID <= 3", "DELETE FROM L WHERE ID = 4",
-              "INSERT INTO L (ID, NAME) VALUES (11, 'pending')"});
-        tr.commit();
-        older.commit();
+        pending = commitOverOlderVersions(*att, {"UPDATE L SET AMOUNT = -1 WHERE ID <= 3", "DELETE FROM L WHERE ID = 4",
+                                                 "INSERT INTO L (ID, NAME) VALUES (11, 'pending')"});
         att->detach();
     }
     const std::string limbo = tmp / "limbo-copy.fdb", dead = tmp / "dead-copy.fdb";
     fs::copy_file(path, limbo);
     fs::copy_file(path, dead);
-    setTransactionState(limbo, static_cast<std::uint64_t>(pending), 1);
-    setTransactionState(dead, static_cast<std::uint64_t>(pending), 2);
+    setTransactionState(limbo, pending, 1);
+    setTransactionState(dead, pending, 2);
 
     std::vector<std::string> fromLimbo, fromDead;
     {

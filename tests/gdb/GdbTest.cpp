@@ -21,21 +21,6 @@ namespace {
 using db::gdb::Column;
 using db::gdb::Physical;
 
-std::string escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '|': out += "\\|"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string fingerprint(const std::string& bytes) {
     std::uint64_t h = 1469598103934665603ULL;
     for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
@@ -76,9 +61,9 @@ std::string engineText(const Column& c, const db::Value& v) {
     if (db::isNull(v)) return "NULL";
     switch (c.physical) {
         case Physical::Char:
-        case Physical::Varchar: return escape(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
+        case Physical::Varchar: return db::escapeDumpText(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
         case Physical::Blob:
-            if (c.subType == 1) return escape(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
+            if (c.subType == 1) return db::escapeDumpText(db::gdb::dump::textToUtf8(std::get<std::string>(v), c.charset));
             return "<" + std::to_string(std::get<std::string>(v).size()) + " bytes>";
         case Physical::SmallInt:
         case Physical::Integer:

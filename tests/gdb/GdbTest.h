@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "db/fb/Firebird.h"
+#include "FbTestDb.h"
 #include "OldFiles.h"
 #include "db/gdb/Database.h"
 
 namespace gdbtest {
 
 using testsupport::fileBytes;
+using testsupport::commitOverOlderVersions;
 using testsupport::setTransactionState;
 
 // Every row of a table as the reader delivers it: db::gdb::dump's line, then for each binary blob a

@@ -1,38 +1,19 @@
 // gdb-dump as a user runs it: what it prints, what it says when it cannot, its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "FbTestDb.h"
 #include "GdbTest.h"
+#include "Programs.h"
 
 using namespace gdbtest;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result gdbDump(const std::vector<std::string>& args, const std::string& tmp) {
-    const std::string exe = std::string(SELVANTO_BINARY_DIR) + "/tools/gdb-dump";
-    const std::string out = tmp + "/stdout", err = tmp + "/stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen(err.c_str(), "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(out), fileBytes(err)};
+testsupport::ProgramResult gdbDump(const std::vector<std::string>& args, const std::string& tmp) {
+    return testsupport::runProgram(std::string(SELVANTO_BINARY_DIR) + "/tools/gdb-dump", args, "", tmp);
 }
 
 }  // namespace

@@ -17,11 +17,8 @@ namespace {
 using db::paradox::Error;
 using db::paradox::FieldType;
 using db::paradox::Table;
+using testsupport::fileBytes;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 void spit(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -196,7 +193,7 @@ TEST_P(DamagedTable, GivesAClearErrorOrWhatItHonestlyHolds) {
     const Case& c = GetParam();
     testsupport::TempDir dir;
     writeGoodTable(dir.path());
-    Files f{slurp(dir / "Cari.DB"), slurp(dir / "Cari.MB")};
+    Files f{fileBytes(dir / "Cari.DB"), fileBytes(dir / "Cari.MB")};
     c.damage(f);
     spit(dir / "Cari.DB", f.db);
     if (f.dropMb) std::filesystem::remove(dir / "Cari.MB");
@@ -279,7 +276,7 @@ TEST(DamagedTable, GoodTableReadsWhole) {
 TEST(DamagedTable, SourceFilesAreNeverWritten) {
     testsupport::TempDir dir;
     writeGoodTable(dir.path());
-    const std::string db = slurp(dir / "Cari.DB"), mb = slurp(dir / "Cari.MB");
+    const std::string db = fileBytes(dir / "Cari.DB"), mb = fileBytes(dir / "Cari.MB");
     std::filesystem::permissions(dir / "Cari.DB", std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
     std::filesystem::permissions(dir / "Cari.MB", std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
     Table t("Cari_T", "Cari.DB");
@@ -288,8 +285,8 @@ TEST(DamagedTable, SourceFilesAreNeverWritten) {
     for (; !t.eof(); t.next())
         for (const auto& field : t.fields()) t.value(field.name);
     t.close();
-    EXPECT_EQ(slurp(dir / "Cari.DB"), db);
-    EXPECT_EQ(slurp(dir / "Cari.MB"), mb);
+    EXPECT_EQ(fileBytes(dir / "Cari.DB"), db);
+    EXPECT_EQ(fileBytes(dir / "Cari.MB"), mb);
 }
 
 }  // namespace

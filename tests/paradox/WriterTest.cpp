@@ -17,11 +17,7 @@ using db::Value;
 using db::paradox::FieldType;
 using db::paradox::Table;
 using testsupport::ParadoxWriter;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::fileBytes;
 
 std::vector<std::vector<Value>> readAll(const std::string& folder, const std::string& file) {
     Table t("T", file);
@@ -143,7 +139,7 @@ TEST(ParadoxWriter, MemosInLeaderSharedBlocksAndSingleBlocks) {
     EXPECT_TRUE(db::isNull(rows.back()[1]));
 
     // The .MB holds both kinds of block, as Paradox writes them.
-    const std::string mb = slurp(dir / "memos.MB");
+    const std::string mb = fileBytes(dir / "memos.MB");
     bool shared = false, single = false;
     for (std::size_t at = 4096; at < mb.size(); at += 4096) {
         shared = shared || mb[at] == 3;
@@ -163,7 +159,7 @@ TEST(ParadoxWriter, GraphicAndOleBlobsHaveTheirTrueSize) {
     w.row({picture, document, memo});
     w.write(dir.path(), "resim.DB", 1254);
 
-    const std::string mb = slurp(dir / "resim.MB");
+    const std::string mb = fileBytes(dir / "resim.MB");
     for (std::size_t block : {std::size_t{4096}, std::size_t{4096 * 2}}) {
         SCOPED_TRACE(block);
         ASSERT_GT(mb.size(), block + 17);
@@ -229,7 +225,7 @@ TEST(ParadoxWriter, TurkishLettersArriveUnderEveryKindOfCodePage) {
         w.fileVersion(c.version).field("AD", FieldType::Alpha, 30).field("ADRES", FieldType::Memo, 15);
         w.row({c.given, c.given + std::string(40, '-') + c.given});
         w.write(dir.path(), "cp.DB", c.codePage);
-        const std::string file = slurp(dir / "cp.DB");
+        const std::string file = fileBytes(dir / "cp.DB");
         EXPECT_NE(file.find(c.stored), std::string::npos) << "text not stored as the old engine stored it";
 
         Table t("T", "cp.DB");
@@ -250,7 +246,7 @@ TEST(ParadoxWriter, ADosCharacterWindows1254LacksArrivesAsAQuestionMark) {
     w.field("AD", FieldType::Alpha, 20);
     w.row({std::string("\xC7ift \xC9\xCD\xBB")});  // written untouched under a Windows label
     const std::string path = w.write(dir.path(), "kutu.DB", 1252);
-    std::string bytes = slurp(path);
+    std::string bytes = fileBytes(path);
     bytes.replace(bytes.find("\xC7ift"), 1, "\x80");  // Ç in code page 850
     bytes[0x6A] = static_cast<char>(850 & 0xFF);
     bytes[0x6B] = static_cast<char>(850 >> 8);
@@ -292,7 +288,7 @@ TEST(ParadoxWriter, AnEmptyTableAsParadoxLeavesItReadsAsNoRecords) {
         ParadoxWriter w;
         w.fileVersion(version).field("GRUPADI", FieldType::Alpha, 15).field("ACIKLAMA", FieldType::Memo, 20);
         const std::string path = w.write(dir.path(), "c_grup.DB", version <= 4 ? 0 : 857);
-        std::string bytes = slurp(path);
+        std::string bytes = fileBytes(path);
         ASSERT_EQ(bytes.size(), static_cast<std::size_t>(bytes[2] & 0xFF) | (static_cast<std::size_t>(bytes[3] & 0xFF) << 8))
             << "the header alone";
         ASSERT_EQ(bytes[0x0E], 1) << "the first block still named";

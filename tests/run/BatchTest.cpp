@@ -16,42 +16,17 @@
 #include <sstream>
 
 #include "FbTestDb.h"
+#include "Programs.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Result = ProgramResult;
 
 Result runBatch(const std::vector<std::string>& args, const std::string& input, const std::string& tmp) {
-    const std::string exe = std::string(SELVANTO_BINARY_DIR) + "/app/batch/selvanto-upgrade-batch";
-    const std::string in = tmp + "/stdin", out = tmp + "/stdout", err = tmp + "/stderr";
-    std::ofstream(in) << input;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen(in.c_str(), "r", stdin);
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen(err.c_str(), "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    return runProgram(std::string(SELVANTO_BINARY_DIR) + "/app/batch/selvanto-upgrade-batch", args, input, tmp);
 }
 
 // The batch command on a terminal of its own (a pseudo-terminal), as an administrator starts it by hand:

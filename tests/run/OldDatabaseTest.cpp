@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "FbTestDb.h"
 #include "OldFiles.h"
+#include "Programs.h"
 #include "ScriptedOperator.h"
 #include "core/run/SourceCopies.h"
 #include "core/run/Upgrade.h"
@@ -27,13 +26,6 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Writes what another engine would have written into the header: the on-disk structure's version word and
 // minor version.
@@ -81,7 +73,7 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
     auto pageSize = [](const std::string& file) { patchFile(file, 16, std::string("\xB8\x0B", 2)); };  // 3000
     // The first pointer page of the page list, overwritten: the catalog cannot be read.
     auto pageList = [](const std::string& file) {
-        const std::string h = bytesOf(file).substr(0, 32);
+        const std::string h = fileBytes(file).substr(0, 32);
         const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(h[i])); };
         const std::uint64_t size = byte(16) | byte(17) << 8, page = byte(20) | byte(21) << 8 | byte(22) << 16;
         patchFile(file, page * size, std::string(1, '\0'));
@@ -107,10 +99,10 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = tmp / c.file;
-        const std::string saved = bytesOf(file);
+        const std::string saved = fileBytes(file);
         c.change(file);
-        const std::string stamped = bytesOf(file);
-        const std::string sourceRegistry = bytesOf(src + "/Sirket.GDB");
+        const std::string stamped = fileBytes(file);
+        const std::string sourceRegistry = fileBytes(src + "/Sirket.GDB");
         if (c.reader) ::setenv("SELVANTO_GDB_READER", "1", 1);
 
         db::TDM dm2;
@@ -127,8 +119,8 @@ TEST_F(OldDatabaseRun, VersionsNothingHereReadsAreRefusedBeforeAnythingIsWritten
         EXPECT_NE(shown.find(file), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
         EXPECT_FALSE(fs::exists(dst + "/ABC")) << "no company folder was made";
-        EXPECT_EQ(bytesOf(file), stamped) << "the refused file is untouched";
-        EXPECT_EQ(bytesOf(src + "/Sirket.GDB"), sourceRegistry);
+        EXPECT_EQ(fileBytes(file), stamped) << "the refused file is untouched";
+        EXPECT_EQ(fileBytes(src + "/Sirket.GDB"), sourceRegistry);
 
         std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
@@ -168,7 +160,7 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
     execSql(original, script + "INSERT INTO CARIHR (BLCHKODU, BLCRKODU, IS_TURU) VALUES (1, 7, 'Fatura');");
     for (const auto& [table, column] : transfer::IBLookups())
         ASSERT_EQ(leading(original, table, column), table == "CARIBK" ? 1 : 0) << table << "." << column;
-    const std::string bytes = bytesOf(original);
+    const std::string bytes = fileBytes(original);
     const auto written = fs::last_write_time(original);
 
     ScriptedOperator op;
@@ -180,7 +172,7 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
     what.lookups.push_back({"YOKTABLO", "BLCRKODU"});
     const std::string copy = copies.make(original, what);
     ASSERT_NE(copy, original);
-    EXPECT_TRUE(bytesOf(original) == bytes) << "the original is byte for byte what it was";
+    EXPECT_TRUE(fileBytes(original) == bytes) << "the original is byte for byte what it was";
     EXPECT_EQ(fs::last_write_time(original), written);
 
     for (const auto& [table, column] : transfer::IBLookups())
@@ -189,29 +181,6 @@ TEST(PrivateCopy, GetsTheLookupIndexesTheOldDatabaseLacksAndTheOriginalStaysAsIt
 }
 
 namespace {
-
-int runProgram(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
-               const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in[2];
-        if (::pipe(in) != 0) ::_exit(126);
-        if (::write(in[1], input.data(), input.size()) < 0) ::_exit(126);
-        ::close(in[1]);
-        ::dup2(in[0], 0);
-        std::freopen(output.c_str(), "w", stdout);
-        std::freopen(errors.c_str(), "w", stderr);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Every row of every user table of a database, in key order, and every generator's value; the target
 // folder's own path (the registry keeps it) written as TARGET.
@@ -242,20 +211,20 @@ TEST(ReaderPath, GivesTheTargetsTheEnginePathGives) {
     // The demo installation: two companies with every kind of card, movement, group, currency and hotel row.
     TempDir tmp;
     const std::string bin = SELVANTO_BINARY_DIR;
-    ASSERT_EQ(runProgram({bin + "/bench/selvanto-make-source", "--kind", "mirkado4", "--preset", "demo", "--source",
-                          tmp / "M4", "--target", tmp / "engine"},
-                         "", {}),
+    ASSERT_EQ(runProgram(bin + "/bench/selvanto-make-source",
+                         {"--kind", "mirkado4", "--preset", "demo", "--source", tmp / "M4", "--target", tmp / "engine"},
+                         "", tmp.path())
+                  .status,
               0);
     fs::copy(tmp / "engine", tmp / "reader", fs::copy_options::recursive);
-    const std::vector<std::string> args{bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4",
-                                        "--source", tmp / "M4", "--target"};
+    const std::string batch = bin + "/app/batch/selvanto-upgrade-batch";
     auto to = [&](const std::string& target) {
-        auto a = args;
-        a.push_back(target);
-        return a;
+        return std::vector<std::string>{"--source-kind", "mirkado4", "--source", tmp / "M4", "--target", target};
     };
-    ASSERT_EQ(runProgram(to(tmp / "engine"), "masterkey\n", {}), 0);
-    ASSERT_EQ(runProgram(to(tmp / "reader"), "masterkey\n", {"SELVANTO_GDB_READER=1"}), 0);
+    const auto engine = runProgram(batch, to(tmp / "engine"), "masterkey\n", tmp.path());
+    ASSERT_EQ(engine.status, 0) << engine.err;
+    const auto reader = runProgram(batch, to(tmp / "reader"), "masterkey\n", tmp.path(), {"SELVANTO_GDB_READER=1"});
+    ASSERT_EQ(reader.status, 0) << reader.err;
 
     std::vector<std::string> databases;
     for (const auto& e : fs::recursive_directory_iterator(tmp / "engine"))
@@ -274,7 +243,7 @@ TEST(ReaderPath, GivesTheTargetsTheEnginePathGives) {
 // card as it was before and says so in the completion details and in the batch command's output.
 TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) {
     const std::string company = src + "/ABC/MIRKADO.GDB";
-    std::int64_t pending = 0;
+    std::uint64_t pending = 0;
     {
         db::fb::AttachOptions o;
         o.params = testParams();
@@ -282,22 +251,10 @@ TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) 
         o.params.push_back("no_garbage_collect");
         o.params.push_back("config=GCPolicy=cooperative");
         auto att = db::fb::Attachment::open(company, o);
-        db::fb::TransactionOptions snapshot;
-        snapshot.readCommitted = false;
-        db::fb::Transaction older(*att, snapshot);
-        db::fb::Transaction tr(*att);
-        {
-            db::fb::Statement stmt(*att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
-            std::vector<db::Value> row;
-            stmt.execute(tr, {}, &row);
-            pending = std::get<std::int64_t>(row[0]);
-        }
-        db::fb::executeImmediate(*att, tr, "UPDATE CARI SET ADI = 'Yeni' WHERE BLCRKODU = 1");
-        tr.commit();
-        older.commit();
+        pending = commitOverOlderVersions(*att, {"UPDATE CARI SET ADI = 'Yeni' WHERE BLCRKODU = 1"});
         att->detach();
     }
-    setTransactionState(company, static_cast<std::uint64_t>(pending), 1);
+    setTransactionState(company, pending, 1);
     const std::string other = tmp / "SELVANTO5-batch";
     makeSelvantoData(other);
 
@@ -313,15 +270,15 @@ TEST_F(OldDatabaseRun, AVersionInLimboIsReadAsNotCommittedAndTheOperatorIsTold) 
     EXPECT_NE(op.completionDetails.find(note), std::string::npos) << op.completionDetails;
 
     const std::string bin = SELVANTO_BINARY_DIR;
-    ASSERT_EQ(runProgram({bin + "/app/batch/selvanto-upgrade-batch", "--source-kind", "mirkado4", "--source", src,
-                          "--target", other},
-                         "masterkey\n", {"SELVANTO_GDB_READER=1"}, tmp / "batch.out", tmp / "batch.err"),
-              0);
-    EXPECT_NE(bytesOf(tmp / "batch.out").find("Not: " + note + "\n"), std::string::npos) << bytesOf(tmp / "batch.out");
+    const auto r = runProgram(bin + "/app/batch/selvanto-upgrade-batch",
+                              {"--source-kind", "mirkado4", "--source", src, "--target", other}, "masterkey\n",
+                              tmp.path(), {"SELVANTO_GDB_READER=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Not: " + note + "\n"), std::string::npos) << r.out;
     // The reading names a table, but its count is the whole database's (the company's two rows of each table).
-    EXPECT_NE(bytesOf(tmp / "batch.err").find("Eski veritabanı okunuyor: "), std::string::npos) << bytesOf(tmp / "batch.err");
-    EXPECT_EQ(bytesOf(tmp / "batch.err").find(" (2 kayıt)"), std::string::npos) << bytesOf(tmp / "batch.err");
-    EXPECT_NE(bytesOf(tmp / "batch.err").find(" kayıt, tüm veritabanı)"), std::string::npos) << bytesOf(tmp / "batch.err");
+    EXPECT_NE(r.err.find("Eski veritabanı okunuyor: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(" (2 kayıt)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" kayıt, tüm veritabanı)"), std::string::npos) << r.err;
 }
 
 // A damaged page of an old database ends the run with the reader's message, which names the old file (not the
@@ -336,7 +293,7 @@ TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReads
     }
     const std::uint32_t page = pageOfRelation(company, 5, relation);
     ASSERT_NE(page, 0u);
-    const std::string healthy = bytesOf(company);
+    const std::string healthy = fileBytes(company);
     const unsigned other = relation + 1;
     auto damage = [&] {
         patchFile(company, static_cast<std::uint64_t>(page) * pageSize + 20,
@@ -361,7 +318,7 @@ TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReads
         const auto result = run.Button1Click();
         ::unsetenv("TMPDIR");
         ::unsetenv("SELVANTO_GDB_READER");
-        const std::string damaged = bytesOf(company);
+        const std::string damaged = fileBytes(company);
         if (whileRunning) {
             EXPECT_EQ(result, core::RunResult::Failed);
             EXPECT_NE(op2.allMessages().find(said), std::string::npos) << op2.allMessages();
@@ -371,7 +328,7 @@ TEST_F(OldDatabaseRun, ADamagedPageIsNamedWithTheOldFileBeforeOrWhileTheRunReads
             EXPECT_NE(op2.preflightReports[0].find(said), std::string::npos) << op2.preflightReports[0];
         }
         EXPECT_EQ(count(dst + "/Sirket.FDB", "SIRKET"), 0);
-        EXPECT_EQ(bytesOf(company), damaged) << "the old file is only read";
+        EXPECT_EQ(fileBytes(company), damaged) << "the old file is only read";
         EXPECT_TRUE(fs::is_empty(scratch)) << "the private copies are removed";
     }
 }

@@ -50,13 +50,6 @@ void expectLines(const core::Upgrade& up, const std::vector<Expected>& expected)
     }
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The report the run saved in the target DATA folder.
 std::string savedReport(const std::string& dst) {
     std::vector<std::string> found;
@@ -64,7 +57,7 @@ std::string savedReport(const std::string& dst) {
         if (std::regex_match(e.path().filename().string(), std::regex(R"(Upgrade-Raporu-\d{8}-\d{6}\.txt)")))
             found.push_back(e.path().string());
     EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? std::string() : slurp(found[0]);
+    return found.empty() ? std::string() : fileBytes(found[0]);
 }
 
 const char* const kFlags = "döviz işaretleri";

@@ -58,6 +58,13 @@ std::vector<std::string> splitSql(const std::string& script) {
     return out;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 namespace {
 
 std::string readFile(const std::string& path) {

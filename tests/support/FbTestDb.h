@@ -23,6 +23,8 @@ private:
 };
 
 std::string testdataFile(const std::string& name);
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path);
 std::string sharedFile(const std::string& name);
 
 // Parameter lines of every test connection.

@@ -1,3 +1,5 @@
+#include "FbTestDb.h"
+#include "db/fb/Firebird.h"
 #include "OldFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,17 @@ unsigned u16(const std::string& f, std::size_t at) {
 
 }  // namespace
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+std::uint64_t commitOverOlderVersions(db::fb::Attachment& att, const std::vector<std::string>& statements) {
+    db::fb::TransactionOptions snapshot;
+    snapshot.readCommitted = false;
+    db::fb::Transaction older(att, snapshot);
+    db::fb::Transaction tr(att);
+    std::vector<db::Value> row;
+    db::fb::Statement(att, tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").execute(tr, {}, &row);
+    for (const auto& sql : statements) db::fb::executeImmediate(att, tr, sql);
+    tr.commit();
+    older.commit();
+    return static_cast<std::uint64_t>(std::get<std::int64_t>(row[0]));
 }
 
 void setTransactionState(const std::string& path, std::uint64_t transaction, unsigned state) {

@@ -3,10 +3,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace db::fb {
+class Attachment;
+}
 
 namespace testsupport {
 
-std::string fileBytes(const std::string& path);
+// Runs the statements in one committed transaction while an older snapshot keeps the versions they replace on
+// the pages; gives that transaction's number, for setTransactionState.
+std::uint64_t commitOverOlderVersions(db::fb::Attachment& att, const std::vector<std::string>& statements);
 
 // Sets the state of a transaction in the transaction inventory of a database file: 0 active, 1 limbo, 2 dead,
 // 3 committed. The oldest interesting transaction of the header is moved back to it, as the engine keeps it
