@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/gui/Form1.h"
+#include "app/gui/K_PasswordU.h"
+#include "app/gui/SirketU.h"
 
 namespace guitest {
 
@@ -95,6 +97,28 @@ inline void whenShown(std::function<void()> act) {
         }
         act();
     });
+}
+
+// The password typed into the login dialog and Enter pressed, as an operator does, once it is up.
+inline void answerLogin(gui::K_PasswordF* login) {
+    whenShown([login] {
+        typeText(login->EditPass, QStringLiteral("masterkey"));
+        press(login->EditPass, Qt::Key_Return);
+    });
+}
+
+// An operator's plain answers to a run's dialogs: the password at the login, the list as it stands at the
+// company list. False for any other dialog, which the test answers itself.
+inline bool answerAsOperator(QDialog& d) {
+    if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
+        answerLogin(login);
+        return true;
+    }
+    if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
+        whenShown([companies] { companies->continueButton()->click(); });
+        return true;
+    }
+    return false;
 }
 
 }  // namespace guitest

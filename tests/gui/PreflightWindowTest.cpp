@@ -10,9 +10,7 @@
 
 #include "FbTestDb.h"
 #include "GuiTest.h"
-#include "app/gui/K_PasswordU.h"
 #include "app/gui/OnKontrolU.h"
-#include "app/gui/SirketU.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -36,14 +34,8 @@ TEST(PreflightWindow, TheListIsShownCopiedAndSavedAndNothingIsWritten) {
     QString memo, clipboard, status;
     bool readOnly = false;
     form.onDialog = [&](QDialog& d) {
-        if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
-            guitest::whenShown([login] {
-                guitest::typeText(login->EditPass, QStringLiteral("masterkey"));
-                guitest::press(login->EditPass, Qt::Key_Return);
-            });
-        } else if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
-            guitest::whenShown([companies] { companies->continueButton()->click(); });
-        } else if (auto* report = qobject_cast<gui::OnKontrolF*>(&d)) {
+        guitest::answerAsOperator(d);
+        if (auto* report = qobject_cast<gui::OnKontrolF*>(&d)) {
             report->chooseFile = [&] { return QString::fromStdString(saved); };
             guitest::whenShown([&, report] {
                 memo = report->Memo1->toPlainText();

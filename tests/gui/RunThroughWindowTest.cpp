@@ -35,10 +35,7 @@ TEST(RunThroughWindow, TwoCompaniesFromLoginToCompletion) {
     std::vector<std::string> listed;
     form.onDialog = [&](QDialog& d) {
         if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
-            guitest::whenShown([login] {
-                guitest::typeText(login->EditPass, QStringLiteral("masterkey"));
-                guitest::press(login->EditPass, Qt::Key_Return);
-            });
+            guitest::answerLogin(login);
         } else if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
             guitest::whenShown([&, companies] {
                 companies->grid()->setCurrentIndex(companies->model()->index(0, gui::CompanyModel::ColYear));
@@ -90,14 +87,7 @@ TEST(RunThroughWindow, AKobaltinFolderThroughTheWindow) {
     form.DKaynak->setText(QString::fromStdString(src));
     form.DrHedef->setText(QString::fromStdString(dst));
     form.onDialog = [&](QDialog& d) {
-        if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
-            guitest::whenShown([login] {
-                guitest::typeText(login->EditPass, QStringLiteral("masterkey"));
-                guitest::press(login->EditPass, Qt::Key_Return);
-            });
-        } else if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
-            guitest::whenShown([companies] { companies->continueButton()->click(); });
-        }
+        guitest::answerAsOperator(d);
         return d.exec();
     };
     form.Button1->click();
@@ -151,14 +141,7 @@ TEST(RunThroughWindow, AFailedRunLeavesTheWindowIdleAndTheNextAttemptCountsItsOw
     form.DKaynak->setText(QString::fromStdString(src));
     form.DrHedef->setText(QString::fromStdString(dst));
     form.onDialog = [&](QDialog& d) {
-        if (auto* login = qobject_cast<gui::K_PasswordF*>(&d)) {
-            guitest::whenShown([login] {
-                guitest::typeText(login->EditPass, QStringLiteral("masterkey"));
-                guitest::press(login->EditPass, Qt::Key_Return);
-            });
-        } else if (auto* companies = qobject_cast<gui::SirketF*>(&d)) {
-            guitest::whenShown([companies] { companies->continueButton()->click(); });
-        }
+        guitest::answerAsOperator(d);
         return d.exec();
     };
 
