@@ -100,20 +100,9 @@ std::uint64_t fileSize(const std::string& path) {
 std::string text1254(const db::gdb::Column& c, const db::gdb::Cell& cell) {
     if (cell.null) return {};
     std::string s = db::asString(db::gdb::toValue(c, cell));
-    switch (c.charset & 0xFF) {
-        case 3:
-        case 4: return db::codepage::fromUtf8(s);
-        case 10: return db::codepage::toCp1254(s, 437);
-        case 11: return db::codepage::toCp1254(s, 850);
-        case 45: return db::codepage::toCp1254(s, 852);
-        case 46: return db::codepage::toCp1254(s, 857);
-        case 51: return db::codepage::toCp1254(s, 1250);
-        case 52: return db::codepage::toCp1254(s, 1251);
-        case 21:
-        case 53: return db::codepage::toCp1254(s, 1252);
-        case 54: return db::codepage::toCp1254(s, 1253);
-        default: return s;  // WIN1254, ISO8859_9, NONE, OCTETS, ASCII: the bytes as they are
-    }
+    const int page = db::gdb::charsetCodePage(c.charset);
+    if (page == db::gdb::kUtf8) return db::codepage::fromUtf8(s);
+    return page == 1254 ? s : db::codepage::toCp1254(s, page);
 }
 
 // The rows of one old table, read column by name.

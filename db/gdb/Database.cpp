@@ -217,6 +217,16 @@ std::string charsetName(int id) {
     return it == names.end() ? std::string() : std::string(it->second);
 }
 
+int charsetCodePage(int id) {
+    static const std::map<int, int> pages = {
+        {3, kUtf8}, {4, kUtf8}, {9, 737},   {10, 437},  {11, 850},  {12, 865},  {13, 860},  {14, 863},
+        {15, 775},  {17, 862},  {18, 864},  {21, 1252}, {45, 852},  {46, 857},  {47, 861},  {48, 866},
+        {49, 869},  {51, 1250}, {52, 1251}, {53, 1252}, {54, 1253}, {58, 1255}, {59, 1256}, {60, 1257},
+        {65, 1258},
+    };
+    auto it = pages.find(id & 0xFF);
+    return it == pages.end() ? 1254 : it->second;
+}
 
 namespace {
 

@@ -192,4 +192,10 @@ Value toValue(const Column& column, const Cell& cell);
 // Firebird's name of a character set id ("WIN1254"); empty when unknown.
 std::string charsetName(int id);
 
+// The code page of a character set's text, as the engine converts it for a client: a DOS or Windows code
+// page (437, 850, 857, 1250, ...; ISO8859_1 as 1252), kUtf8 for UNICODE_FSS and UTF8, and 1254 for the sets
+// whose bytes pass unchanged (WIN1254, ISO8859_9, NONE, OCTETS, ASCII, and sets this program has no table for).
+constexpr int kUtf8 = 65001;
+int charsetCodePage(int id);
+
 }  // namespace db::gdb

@@ -45,21 +45,9 @@ std::string clockText(const Time& t) {
 }  // namespace
 
 std::string textToUtf8(const std::string& bytes, int charset) {
-    switch (charset & 0xFF) {
-        case 3:
-        case 4: return bytes;  // UNICODE_FSS, UTF8
-        case 10: return codepage::codePageToUtf8(bytes, 437);
-        case 11: return codepage::codePageToUtf8(bytes, 850);
-        case 45: return codepage::codePageToUtf8(bytes, 852);
-        case 46: return codepage::codePageToUtf8(bytes, 857);
-        case 48: return codepage::codePageToUtf8(bytes, 866);
-        case 51: return codepage::codePageToUtf8(bytes, 1250);
-        case 52: return codepage::codePageToUtf8(bytes, 1251);
-        case 21:
-        case 53: return codepage::codePageToUtf8(bytes, 1252);
-        case 54: return codepage::codePageToUtf8(bytes, 1253);
-        default: return codepage::toUtf8(bytes);
-    }
+    const int page = charsetCodePage(charset);
+    if (page == kUtf8) return bytes;
+    return page == 1254 ? codepage::toUtf8(bytes) : codepage::codePageToUtf8(bytes, page);
 }
 
 std::string sqlType(const Column& c) {
