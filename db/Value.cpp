@@ -76,6 +76,12 @@ std::string formatTime(const Time& t) {
     return buf;
 }
 
+std::string trimRight(std::string text) {
+    const auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
 std::string escapeDumpText(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -60,6 +60,10 @@ Date fromDayNumber(std::int64_t n);
 std::string formatDate(const Date& d);  // YYYY-MM-DD
 std::string formatTime(const Time& t);  // HH:MM:SS
 
+// Blank-padded text without its padding: the blanks after a CHAR value are no part of it, and the database
+// compares and groups without them.
+std::string trimRight(std::string text);
+
 // A text column in the dump format of paradox-dump and gdb-dump: \ | CR LF TAB escaped, so that '|' and a line
 // end always separate columns and rows.
 std::string escapeDumpText(const std::string& text);

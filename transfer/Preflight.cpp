@@ -85,10 +85,7 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-std::string trimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using db::trimRight;
 
 std::uint64_t fileSize(const std::string& path) {
     struct stat st{};

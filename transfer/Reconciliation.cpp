@@ -37,10 +37,7 @@ const char* const kInstalmentNoCard = "Kural: kartı bulunmayan taksit aktarılm
 
 using Row = std::vector<db::Value>;
 
-std::string trimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using db::trimRight;
 
 // A key as the database compares it: its number, NULL apart from every number.
 struct Key {

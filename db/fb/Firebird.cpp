@@ -517,11 +517,8 @@ void Statement::decodeRow(Transaction& transaction, const unsigned char* buf, st
                 break;
             }
             case SQL_TEXT: {
-                std::string s(reinterpret_cast<const char*>(p), slot.type.length);
                 // CHAR(n) pads with blanks; the padding is not part of the value.
-                auto end = s.find_last_not_of(' ');
-                s.erase(end == std::string::npos ? 0 : end + 1);
-                row[i] = std::move(s);
+                row[i] = trimRight(std::string(reinterpret_cast<const char*>(p), slot.type.length));
                 break;
             }
             case SQL_VARYING: {

@@ -162,11 +162,7 @@ enum SysRelation : std::uint16_t {
 // Page types listed in RDB$PAGES.
 constexpr int kPagesPointer = 4, kPagesTransactions = 3, kPagesGenerators = 9;
 
-std::string trimRight(std::string s) {
-    auto end = s.find_last_not_of(' ');
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
+using db::trimRight;
 
 bool plausibleDtype(unsigned d) { return d == 0 || (d >= 1 && d <= 3) || (d >= 6 && d <= 21); }
 
