@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "FbTestDb.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 #include "transfer/Transfers.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CompanyTest : public ::testing::Test {
+class CompanyTest : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "M4";
@@ -33,12 +34,6 @@ protected:
                  std::to_string(key) + ", " + lit(w(code)) + ", " + lit(w(name)) + ", " +
                  (year.empty() ? "NULL" : year) + ")");
     }
-
-    TempDir tmp;
-    std::string src, dst;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 
@@ -27,7 +28,7 @@ std::string repeat(const std::string& piece, std::size_t n) {
     return s.substr(0, n);
 }
 
-class KobaltinTest : public ::testing::Test {
+class KobaltinTest : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "ZKT3/DATA";
@@ -40,12 +41,6 @@ protected:
     std::string target(const std::string& code, int year) {
         return dst + "/" + code + "/" + std::to_string(year) + "/Mirkado.FDB";
     }
-
-    TempDir tmp;
-    std::string src, dst;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 
@@ -52,7 +53,7 @@ const Fields kGrup = {{"BCGKOD", {FieldType::AutoInc, 0}},
                       {"GRUPADI", {FieldType::Alpha, 15}},
                       {"ACIKLAMA", {FieldType::Alpha, 50}}};
 
-class BDECustomerRun : public ::testing::Test {
+class BDECustomerRun : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "ZKT3/DATA";
@@ -99,11 +100,7 @@ protected:
                          lit(codeCp1254) + " ORDER BY H.BLCHKODU");
     }
 
-    TempDir tmp;
-    std::string src, dst, company;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
+    std::string company;
 };
 
 std::string letters(int n) {

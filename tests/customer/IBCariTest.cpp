@@ -5,6 +5,7 @@
 #include <map>
 
 #include "FbTestDb.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 
@@ -18,7 +19,7 @@ using Row = std::vector<db::Value>;
 double num(const db::Value& v) { return db::asFloat(v); }
 std::string str(const db::Value& v) { return db::asString(v); }
 
-class IBCustomerRun : public ::testing::Test {
+class IBCustomerRun : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "MIRKADO4/DATA";
@@ -80,12 +81,7 @@ protected:
         return out;
     }
 
-    TempDir tmp;
-    std::string src, dst;
     int movements = 0;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 struct Expected {

@@ -15,6 +15,7 @@
 #include "FbTestDb.h"
 #include "OldFiles.h"
 #include "Programs.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/SourceCopies.h"
 #include "core/run/Upgrade.h"
@@ -39,7 +40,7 @@ void stampVersion(const std::string& path, unsigned word, unsigned minor) {
     f.write(reinterpret_cast<const char*>(m), 2);
 }
 
-class OldDatabaseRun : public ::testing::Test {
+class OldDatabaseRun : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "MIRKADO4";
@@ -56,12 +57,6 @@ protected:
         up.options.DKaynak = src;
         up.options.DrHedef = dst;
     }
-
-    TempDir tmp;
-    std::string src, dst;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "FbTestDb.h"
 #include "KobaltinTables.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 
@@ -66,7 +67,7 @@ const char* const kNotPositive = "sıfır ya da eksi";
 const char* const kNoCurrency = "döviz kullanmayan kartın";
 const char* const kEmptySymbol = "simgesi boş CARIBK";
 
-class MirkadoReconciliation : public ::testing::Test {
+class MirkadoReconciliation : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "M4";
@@ -110,12 +111,6 @@ protected:
         up.options.DrHedef = dst;
         up.options.CheckOTEL = false;
     }
-
-    TempDir tmp;
-    std::string src, dst;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "FbTestDb.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RunTest : public ::testing::Test {
+class RunTest : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     void SetUp() override {
         src = tmp / "MIRKADO4/DATA";
@@ -34,12 +35,7 @@ protected:
         return dst + "/" + code + "/" + std::to_string(year) + "/Mirkado.FDB";
     }
 
-    TempDir tmp;
-    std::string src, dst;
     int companies = 0;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FbTestDb.h"
+#include "RunSetup.h"
 #include "ScriptedOperator.h"
 #include "core/run/Upgrade.h"
 #include "db/DataModule.h"
@@ -21,7 +22,7 @@ using namespace testsupport;
 // A target row by column name.
 using Row = std::map<std::string, db::Value>;
 
-class CompanyRun : public ::testing::Test {
+class CompanyRun : public ::testing::Test, protected testsupport::RunSetup {
 protected:
     static constexpr int kYear = 2004;
 
@@ -59,12 +60,6 @@ protected:
         }
         return out;
     }
-
-    TempDir tmp;
-    std::string dst;
-    db::TDM dm;
-    ScriptedOperator op;
-    core::Upgrade up{dm, op};
 };
 
 // The InterBase source: company ABC of Sirket.GDB, its MIRKADO.GDB filled by the test.
