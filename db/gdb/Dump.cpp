@@ -23,7 +23,8 @@ std::string decimal(std::int64_t raw, int scale) {
     return negative ? "-" + digits : digits;
 }
 
-// The shortest text that reads back as the same single-precision number.
+}  // namespace
+
 std::string floatText(float f) {
     char buf[32];
     for (int precision = 1; precision <= 9; ++precision) {
@@ -42,7 +43,6 @@ std::string clockText(const Time& t) {
     return buf;
 }
 
-}  // namespace
 
 std::string textToUtf8(const std::string& bytes, int charset) {
     const int page = charsetCodePage(charset);

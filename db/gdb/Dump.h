@@ -16,6 +16,11 @@ std::string headerLine(const FileInfo& info, const Table& table, std::uint64_t r
 
 std::string rowLine(const Table& table, const std::vector<Cell>& row);
 
+// The shortest text that reads back as the same single-precision number.
+std::string floatText(float f);
+// HH:MM:SS, with .ffff when the ten-thousandths are not zero.
+std::string clockText(const Time& t);
+
 // Text of a column's character set in UTF-8 (NONE and unknown sets are read as Windows-1254).
 std::string textToUtf8(const std::string& bytes, int charset);
 

@@ -38,24 +38,6 @@ bool delivered(const Column& c) { return !c.computed && !c.array && c.physical !
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-std::string shortestFloat(float f) {
-    char buf[32];
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
-        if (std::strtof(buf, nullptr) == f) break;
-    }
-    return buf;
-}
-
-std::string clock(const db::Time& t) {
-    char buf[32];
-    if (t.fraction)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%04d", t.hour, t.minute, t.second, t.fraction);
-    else
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return buf;
-}
-
 // One value as the engine hands it over, in the dump's words.
 std::string engineText(const Column& c, const db::Value& v) {
     if (db::isNull(v)) return "NULL";
@@ -71,13 +53,13 @@ std::string engineText(const Column& c, const db::Value& v) {
             // Scaled numbers come as the engine's own exact text of them.
             if (auto s = std::get_if<std::string>(&v)) return *s;
             return std::to_string(std::get<std::int64_t>(v));
-        case Physical::Float: return shortestFloat(static_cast<float>(std::get<double>(v)));
+        case Physical::Float: return db::gdb::dump::floatText(static_cast<float>(std::get<double>(v)));
         case Physical::Double: return db::formatNumber(std::get<double>(v));
         case Physical::Date: return db::formatDate(std::get<db::Date>(v));
-        case Physical::Time: return clock(std::get<db::Time>(v));
+        case Physical::Time: return db::gdb::dump::clockText(std::get<db::Time>(v));
         case Physical::Timestamp: {
             const auto& ts = std::get<db::Timestamp>(v);
-            return db::formatDate(ts.date) + " " + clock(ts.time);
+            return db::formatDate(ts.date) + " " + db::gdb::dump::clockText(ts.time);
         }
         case Physical::Boolean: return std::get<std::int64_t>(v) ? "T" : "F";
         case Physical::Unsupported: return "NULL";
